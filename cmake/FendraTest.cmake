@@ -1,0 +1,11 @@
+# fendra_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable per layer; every test case becomes a CTest test.
+function(fendra_add_test name)
+  if(NOT FENDRA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

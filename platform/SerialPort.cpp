@@ -1,0 +1,28 @@
+#include "SerialPort.h"
+
+#include "PlatformError.h"
+
+#include <mutex>
+
+namespace platform {
+namespace {
+std::mutex factoryLock;
+SerialPortFactory installed;
+} // namespace
+
+std::unique_ptr<SerialPort> makeSerialPort() {
+    SerialPortFactory factory;
+    {
+        std::lock_guard lock(factoryLock);
+        factory = installed;
+    }
+    if (factory) return factory();
+    throw PlatformError("no serial port implementation is available");
+}
+
+void setSerialPortFactory(SerialPortFactory factory) {
+    std::lock_guard lock(factoryLock);
+    installed = std::move(factory);
+}
+
+} // namespace platform
