@@ -1,0 +1,109 @@
+#include "foundation/FolderListing.h"
+#include "platform/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using KELMO::Str;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FolderListingTest : public ::testing::Test {
+protected:
+    // Creates the file (and its folders) under the temporary root.
+    void file(const std::string& relative) {
+        const fs::path path = tmp.path() / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+    }
+    void folder(const std::string& relative) { fs::create_directories(tmp.path() / relative); }
+    void folderLink(const std::string& target, const std::string& link) {
+        fs::create_directory_symlink(tmp.path() / target, tmp.path() / link);
+    }
+    Str at(const std::string& relative = "") const { return (tmp.path() / relative).string(); }
+
+    testing_support::TempDir tmp;
+};
+
+using Names = std::set<Str>;
+
+} // namespace
+
+TEST(Wildcard, MatchesLikeTheFolderSearch) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.*", "app.pxdb", true},      {"*.*", "README", true},         {"*.*", ".hidden", true},
+        {"*.pxdb", "APP.PXDB", true},   {"*.PXDB", "app.pxdb", true},    {"*.pxdb", "app.pxdbx", false},
+        {"*.pxdb", "app.bin", false},   {"*.bin", "a.b.bin", true},      {"*.bin", "bin", false},
+        {"a?c.bin", "abc.bin", true},   {"a?c.bin", "ac.bin", false},    {"*", "", true},
+        {"app.*", "app", true},         {"app.*", "apple", false},       {"*a*b*c", "xaxxbxxcxc", true},
+        {"*a*b*c", "xaxxbxxcxd", false}, {"\xC3\x89*", "\xC3\x89t\xC3\xA9", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KELMO::wildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+}
+
+TEST_F(FolderListingTest, ListDirFiltersByPatternAndAttributes) {
+    file("Data/one.pxdb");
+    file("Data/Two.PXDB");
+    file("Data/notes.txt");
+    file("Data/README");
+    folder("Data/sub");
+    folder("Data/.hidden");
+    folderLink("Data/sub", "Data/linked");
+
+    EXPECT_EQ(KELMO::listDir(at("Data"), "*.*", 0xFFFF),
+              (Names{".hidden", "README", "Two.PXDB", "linked", "notes.txt", "one.pxdb", "sub"}));
+    EXPECT_EQ(KELMO::listDir(at("Data"), "*.*", 0x10), (Names{".hidden", "linked", "sub"}));
+    EXPECT_EQ(KELMO::listDir(at("Data") + "/", "*.pxdb", 0xFFFF), (Names{"Two.PXDB", "one.pxdb"}));
+    EXPECT_EQ(KELMO::listDir(at("Data"), "*.pxdb", 0x10), Names{});
+    EXPECT_EQ(KELMO::listDir(at("Data"), "*.xyz", 0xFFFF), Names{});
+    EXPECT_EQ(KELMO::listDir(at("Missing"), "*.*", 0xFFFF), Names{});
+    EXPECT_EQ(KELMO::listDir(at("Data/one.pxdb"), "*.*", 0xFFFF), Names{}) << "a file is no folder";
+}
+
+TEST_F(FolderListingTest, LeafFolderWithoutSubFoldersGivesItsMatchingFiles) {
+    file("P/app.pxdb");
+    file("P/other.bin");
+    EXPECT_EQ(KELMO::listFilesRecursive(at("P"), "*.pxdb"), Names{at("P/app.pxdb")});
+    EXPECT_EQ(KELMO::listFilesRecursive(at("P") + "/", "*.*"), (Names{at("P/app.pxdb"), at("P/other.bin")}));
+}
+
+TEST_F(FolderListingTest, FolderWithSubFoldersGivesOnlyWhatItsLeavesGive) {
+    file("P/hidden-by-sub.pxdb");
+    file("P/a/x.pxdb");
+    file("P/B/y.pxdb");
+    file("P/B/deep/z.pxdb");
+    file("P/B/not-a-leaf.pxdb");
+    folder("P/empty");
+    // Byte order of whole paths: "B" (0x42) before "a" (0x61).
+    const Names expected{at("P/B/deep/z.pxdb"), at("P/a/x.pxdb")};
+    EXPECT_EQ(KELMO::listFilesRecursive(at("P"), "*.pxdb"), expected);
+    ASSERT_LT(*expected.begin(), *expected.rbegin());
+}
+
+TEST_F(FolderListingTest, EmptySubFolderHidesItsParentsFiles) {
+    file("P/app.pxdb");
+    folder("P/empty");
+    EXPECT_EQ(KELMO::listFilesRecursive(at("P"), "*.pxdb"), Names{});
+    EXPECT_EQ(KELMO::listFilesRecursive(at("Missing"), "*.*"), Names{});
+}
+
+TEST_F(FolderListingTest, LinksAreFollowedButALoopEnds) {
+    file("Shared/lib.pxdb");
+    file("P/leaf/app.pxdb");
+    folderLink("Shared", "P/shared");
+    folderLink("P", "P/leaf2");          // back to the top
+    file("P/cycle/inner/own.pxdb");
+    folderLink("P/cycle", "P/cycle/inner/back"); // loop two levels down
+
+    EXPECT_EQ(KELMO::listFilesRecursive(at("P"), "*.pxdb"),
+              (Names{at("P/leaf/app.pxdb"), at("P/shared/lib.pxdb")}))
+        << "folders whose only way on is a loop give nothing";
+}
