@@ -30,9 +30,8 @@ Handle handleOn(const std::shared_ptr<Owner>& owner, pugi::xml_node target) {
     return Handle(owner, target.internal_object());
 }
 
-const XMLNode& requireNode(const XMLNode& n, const char* operation) {
+void requireNode(const XMLNode& n, const char* operation) {
     if (!n.node) throw platform::PlatformError(std::string("XML: ") + operation + " on the null node");
-    return n;
 }
 
 // One root element, nothing but comments and processing instructions around it.
