@@ -1,5 +1,7 @@
 #include "Commonlangstr.h"
 
+#include "SuiteConstants.h"
+
 #include "foundation/Language.h"
 
 namespace KELMO {
@@ -48,6 +50,11 @@ static_assert(unkeyedCount == 2 * 1000 + 148, "2 labels and 148 texts without id
 #undef COMMON_TEXT
 #undef COMMON_TEXT_LABEL
 #undef COMMON_TEXT_NO_ID
+
+// The suite's constants have no reader; this reference makes every program that has
+// the common texts carry them too.
+extern const void* const keepSuiteConstants;
+const void* const keepSuiteConstants = &suite::codeGen::fileMap;
 
 void translateCommonTexts() {
     // Whatever translate returns is taken, the id itself included.
