@@ -1,0 +1,253 @@
+#include "foundation/Language.h"
+#include "foundation/tests/TranslationDb.h"
+#include "platform/PlatformError.h"
+#include "platform/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+using KELMO::Str;
+using KELMO::translate;
+using testing_support::Cell;
+
+namespace {
+
+const std::vector<std::string> allColumns = {"IdString", "Eng", "Ita", "Ger", "Fre", "Rus", "Spa", "Por"};
+
+std::vector<Cell> row(const char* id, Cell eng, Cell ita) {
+    return {id, eng, ita, "ger", "fre", "rus", "spa", "por"};
+}
+
+class Language : public ::testing::Test {
+protected:
+    Language() {
+        testing_support::writeTranslationDb(
+            dbPath, allColumns,
+            {
+                {"STR_HELLO", "Hello", "  Ciao\t", "Hallo", "Bonjour", "Privet", "Hola", "Ola"},
+                row("STR_UTF8", "Why", "Perch\xC3\xA9 \xE2\x82\xAC"),
+                row("STR_CONTROL", "x", "\x01\x1F" "Ciao\x7F\x1F\n"),
+                row("STR_NULL", "English for null", std::nullopt),
+                row("STR_EMPTY", "English for empty", ""),
+                row("STR_BLANK", "English for blank", " \t\r\n"),
+                row("STR_BOTH_BLANK", " ", std::nullopt),
+                row("STR_MULTI", "Line one\nLine two", "Riga uno\nRiga due"),
+            });
+    }
+    ~Language() override { KELMO::deleteLanguageDB(); }
+
+    testing_support::TempDir dir;
+    std::string dbPath = dir.file("Language.db");
+};
+
+} // namespace
+
+TEST(LanguageWithoutObject, ReturnsTheIdUnchanged) {
+    ASSERT_EQ(KELMO::languageDB, nullptr);
+    EXPECT_EQ(translate(" STR_HELLO "), " STR_HELLO ");
+    EXPECT_EQ(translate(nullptr), "");
+    testing_support::TempDir dir;
+    KELMO::createLanguageDB(1, dir.file("missing.db"), "Ita");
+    KELMO::deleteLanguageDB();
+    EXPECT_EQ(KELMO::languageDB, nullptr);
+    EXPECT_EQ(translate(" STR_HELLO "), " STR_HELLO ");
+}
+
+TEST_F(Language, MissingFileLeavesTheObjectClosedAndReturnsTrimmedIds) {
+    KELMO::createLanguageDB(1, dir.file("missing.db"), "Ita");
+    ASSERT_NE(KELMO::languageDB, nullptr);
+    EXPECT_FALSE(KELMO::languageDB->isOpen());
+    EXPECT_EQ(translate(" STR_HELLO\t"), "STR_HELLO");
+    EXPECT_EQ(translate("  "), "");
+
+    // A folder of that name is no database file either.
+    KELMO::createLanguageDB(1, dir.path().string(), "Ita");
+    EXPECT_FALSE(KELMO::languageDB->isOpen());
+    EXPECT_EQ(translate("STR_HELLO"), "STR_HELLO");
+}
+
+TEST_F(Language, ChoosesTheLanguageByCodeWithoutRegardToCase) {
+    struct Case {
+        const char* code;
+        const char* expected;
+    };
+    const Case cases[] = {{"Eng", "Hello"},  {"ita", "Ciao"},  {"GER", "Hallo"},
+                          {"Fre", "Bonjour"}, {"rUS", "Privet"}, {"Spa", "Hola"},
+                          {"por", "Ola"},     {"Xyz", "Hello"}, {"", "Hello"},
+                          {"It", "Hello"},    {"Ita ", "Hello"}};
+    for (const auto& c : cases) {
+        KELMO::createLanguageDB(1, dbPath, c.code);
+        EXPECT_TRUE(KELMO::languageDB->isOpen());
+        EXPECT_EQ(translate("STR_HELLO"), c.expected) << c.code;
+    }
+}
+
+TEST_F(Language, LooksUpIdsAsTheyAreAndTrimsTheResult) {
+    KELMO::createLanguageDB(1, dbPath, "Ita");
+    struct Case {
+        const char* id;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"STR_HELLO", "Ciao"},
+        {"STR_UTF8", "Perch\xC3\xA9 \xE2\x82\xAC"},
+        {"STR_CONTROL", "Ciao\x7F"}, // every character up to U+0020 goes, DEL stays
+        {"STR_MULTI", "Riga uno\nRiga due"},
+        {"STR_ABSENT", "STR_ABSENT"},
+        {"str_hello", "str_hello"},   // ids keep their letter case
+        {" STR_HELLO", "STR_HELLO"},  // searched untrimmed, so not found
+        {"STR_HELLO ", "STR_HELLO"},
+        {"", ""},
+        {" \t ", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(translate(c.id), c.expected) << c.id;
+}
+
+TEST_F(Language, BlankTranslationsFollowTheFallbackMode) {
+    struct Case {
+        int mode;
+        const char* code;
+        const char* id;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, "Ita", "STR_NULL", "English for null"},
+        {1, "Ita", "STR_EMPTY", "English for empty"},
+        {1, "Ita", "STR_BLANK", "English for blank"},
+        {1, "Ita", "STR_BOTH_BLANK", ""},
+        {1, "Eng", "STR_BOTH_BLANK", ""},
+        {0, "Ita", "STR_NULL", "STR_NULL"},
+        {0, "Ita", "STR_BLANK", "STR_BLANK"},
+        {2, "Ita", "STR_EMPTY", ""},
+        {2, "Ita", "STR_BLANK", ""},
+        {7, "Ita", "STR_BLANK", ""}, // the blank text stays, then is trimmed
+        {-1, "Ita", "STR_NULL", ""},
+        {0, "Ita", "STR_HELLO", "Ciao"}, // non-blank texts ignore the mode
+        {2, "Ita", "STR_ABSENT", "STR_ABSENT"},
+    };
+    for (const auto& c : cases) {
+        KELMO::createLanguageDB(c.mode, dbPath, c.code);
+        EXPECT_EQ(translate(c.id), c.expected) << c.mode << " " << c.code << " " << c.id;
+    }
+}
+
+TEST_F(Language, EmptyTableAndDuplicateIds) {
+    const std::string emptyPath = dir.file("empty.db");
+    testing_support::writeTranslationDb(emptyPath, allColumns, {});
+    KELMO::createLanguageDB(1, emptyPath, "Ita");
+    EXPECT_TRUE(KELMO::languageDB->isOpen());
+    EXPECT_EQ(translate("STR_HELLO"), "STR_HELLO");
+
+    const std::string twicePath = dir.file("twice.db");
+    testing_support::writeTranslationDb(twicePath, allColumns,
+                                        {row("STR_A", "a", "uno"), row("STR_B", "b", "due"),
+                                         row("STR_B", "b", "tre"), row("STR_C", "c", "quattro")});
+    KELMO::createLanguageDB(1, twicePath, "Ita");
+    EXPECT_EQ(KELMO::languageDB->findRow("STR_B"), 1);
+    const Str text = translate("STR_B");
+    EXPECT_TRUE(text == "due" || text == "tre") << text;
+    EXPECT_EQ(translate("STR_C"), "quattro");
+    EXPECT_EQ(KELMO::languageDB->findRow("STR_D"), -1);
+}
+
+TEST_F(Language, SQLiteFailuresRaiseThePlatformError) {
+    // The requested column is missing.
+    const std::string noItalian = dir.file("noItalian.db");
+    testing_support::writeTranslationDb(noItalian, {"IdString", "Eng"}, {{"STR_HELLO", "Hello"}});
+    try {
+        KELMO::createLanguageDB(1, noItalian, "Ita");
+        FAIL() << "no error raised";
+    } catch (const platform::PlatformError& e) {
+        EXPECT_NE(e.message().find("no such column"), std::string::npos) << e.message();
+    }
+    // The object stays, open but without a table, and lookups give ids.
+    ASSERT_NE(KELMO::languageDB, nullptr);
+    EXPECT_TRUE(KELMO::languageDB->isOpen());
+    EXPECT_EQ(translate(" STR_HELLO"), "STR_HELLO");
+    // English alone needs no other column.
+    KELMO::createLanguageDB(1, noItalian, "Eng");
+    EXPECT_EQ(translate("STR_HELLO"), "Hello");
+
+    const std::string otherTable = dir.file("otherTable.db");
+    testing_support::writeTranslationDb(otherTable, allColumns, {}, "Texts");
+    EXPECT_THROW(KELMO::createLanguageDB(1, otherTable, "Eng"), platform::PlatformError);
+
+    const std::string notADatabase = dir.file("notADatabase.db");
+    std::ofstream(notADatabase) << "this is plain text, not a database file, long enough to be read";
+    EXPECT_THROW(KELMO::createLanguageDB(1, notADatabase, "Eng"), platform::PlatformError);
+}
+
+TEST_F(Language, LoadTableTakesOnlyTheSevenCodes) {
+    KELMO::LanguageDB db;
+    db.open(dbPath);
+    ASSERT_TRUE(db.isOpen());
+    EXPECT_THROW(db.loadTable("Eng FROM Translation; --"), platform::PlatformError);
+    EXPECT_THROW(db.loadTable("IdString"), platform::PlatformError);
+    db.loadTable("eNG");
+    EXPECT_EQ(Str(db.translate(u"STR_HELLO")), "Hello");
+}
+
+TEST_F(Language, SetLanguageReloadsOnlyWhenNeededOrForced) {
+    KELMO::LanguageDB db;
+    // Before the file is open the call only records the code.
+    db.setLanguage(false, "ita");
+    EXPECT_EQ(Str(db.translate(u" STR_HELLO ")), "STR_HELLO");
+    db.open(dbPath);
+    db.setLanguage(false, "Ita"); // no table yet, so it loads
+    EXPECT_EQ(Str(db.translate(u"STR_HELLO")), "Ciao");
+
+    testing_support::execOnDb(dbPath, "UPDATE Translation SET Ita = 'Salve' WHERE IdString = 'STR_HELLO'");
+    db.setLanguage(false, "Ita");
+    EXPECT_EQ(Str(db.translate(u"STR_HELLO")), "Ciao");
+    db.setLanguage(true, "Ita");
+    EXPECT_EQ(Str(db.translate(u"STR_HELLO")), "Salve");
+    // Another spelling of the loaded code reloads and keeps the canonical code.
+    testing_support::execOnDb(dbPath, "UPDATE Translation SET Ita = 'Buongiorno' WHERE IdString = 'STR_HELLO'");
+    db.setLanguage(false, "ITA");
+    EXPECT_EQ(Str(db.translate(u"STR_HELLO")), "Buongiorno");
+}
+
+TEST_F(Language, OpeningAnotherFileDropsTheTableUntilTheLanguageIsSetAgain) {
+    const std::string otherPath = dir.file("Other.db");
+    testing_support::writeTranslationDb(otherPath, allColumns, {row("STR_HELLO", "Hi", "Salve")});
+    KELMO::LanguageDB db;
+    db.open(dbPath);
+    db.setLanguage(false, "Ita");
+
+    db.open(dbPath); // the same file: nothing changes
+    EXPECT_EQ(Str(db.translate(u"STR_HELLO")), "Ciao");
+
+    db.open(otherPath);
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_EQ(Str(db.translate(u"STR_HELLO")), "STR_HELLO");
+    db.setLanguage(false, "Ita"); // same code, but no table: loads
+    EXPECT_EQ(Str(db.translate(u"STR_HELLO")), "Salve");
+
+    // A missing file marks the object closed but keeps what is loaded.
+    db.open(dir.file("missing.db"));
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(Str(db.translate(u"STR_HELLO")), "Salve");
+    db.setLanguage(true, "Ita"); // not open: nothing loads, nothing is dropped
+    EXPECT_EQ(Str(db.translate(u"STR_HELLO")), "Salve");
+}
+
+TEST_F(Language, TranslatesSafelyWhileAnotherThreadReplacesTheDatabase) {
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done) {
+            const Str text = translate("STR_HELLO");
+            if (text != "Ciao" && text != "Hello" && text != "STR_HELLO") ++wrong;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        KELMO::createLanguageDB(1, dbPath, i % 2 ? "Ita" : "Eng");
+        KELMO::deleteLanguageDB();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong, 0);
+}
