@@ -37,6 +37,7 @@ void syncFolder(const std::string& folder) {
 
 ReplacingFile::ReplacingFile(const std::string& target) : targetPath(resolveLink(target)) {
     static std::atomic<unsigned> counter{0};
+    if (targetPath.empty()) return;
     struct stat existing {};
     const bool targetExists = ::stat(targetPath.c_str(), &existing) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -76,6 +78,7 @@ TEST(LzrwFile, SaveReportsWhatCouldNotBeWritten) {
     Lzrw lzrw;
     lzrw.assign(100, 'x');
     EXPECT_FALSE(lzrw.save(dir.file("no-such-folder/Fendra.ini")));
+    EXPECT_FALSE(lzrw.save(""));
 
     // A folder in the target's place cannot be replaced by a file; nothing is left behind.
     fs::create_directory(dir.path() / "Fendra.ini");

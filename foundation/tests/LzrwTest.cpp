@@ -1,5 +1,7 @@
 #include "LzrwTestSupport.h"
 
+#include "foundation/Exceptions.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -233,4 +235,13 @@ TEST(Lzrw, IgnoresBytesAfterThePayload) {
     const bVect junk = bytesOf("trailing junk");
     container.insert(container.end(), junk.begin(), junk.end());
     EXPECT_EQ(unpacked(container), input);
+}
+
+TEST(Lzrw, RefusesToPackWhatTheLengthFieldsCannotRecord) {
+    // The stored form would need a payload length beyond 32 bits; refused before any byte is read.
+    const bVect one(1, 'x');
+    Lzrw lzrw;
+    lzrw.assign(3, 'k');
+    EXPECT_THROW(lzrw.compressData(one.data(), 0xFFFFFFFF), KELMO::DataError);
+    EXPECT_EQ(bVect(lzrw), bVect(3, 'k'));
 }
