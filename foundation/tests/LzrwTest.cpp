@@ -205,8 +205,8 @@ TEST(Lzrw, CompressingAContainerWrapsItAgain) {
 }
 
 TEST(Lzrw, LeavesWhatIsNoContainerAlone) {
-    for (const std::string text :
-         {"", "KQY", "[SETTINGS]\r\nLanguage=en\r\n", "VHNS1 and more bytes than a header"}) {
+    for (const std::string text : {"", "KQY", "[SETTINGS]\r\nLanguage=en\r\n",
+                                   "KQYW1, one letter off the magic, and more"}) {
         SCOPED_TRACE(text);
         Lzrw lzrw;
         lzrw.assign(text.begin(), text.end());
