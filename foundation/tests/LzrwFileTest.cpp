@@ -1,0 +1,98 @@
+#include "LzrwTestSupport.h"
+#include "platform/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using KELMO::Lzrw;
+using namespace lzrw_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeBytes(const std::string& path, const bVect& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+bVect readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return bVect(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t entriesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// Runs in a child that can write only 16 bytes to any file, as on a nearly full disk.
+[[noreturn]] void saveOnAFullDisk(const std::string& path) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    Lzrw lzrw;
+    lzrw.assign(1000, 'y');
+    std::_Exit(lzrw.save(path) ? 1 : 0);
+}
+
+} // namespace
+
+TEST(LzrwFile, SettingsSurviveTheSaveAndLoadCycle) {
+    testing_support::TempDir dir;
+    const std::string path = dir.file("Fendra.ini");
+    const bVect settings = textBytes(10000); // more than one read chunk
+    writeBytes(path, settings);
+
+    Lzrw saving;
+    saving.load(path);
+    EXPECT_EQ(bVect(saving), settings);
+    saving.compress();
+    EXPECT_TRUE(saving.save(path));
+    EXPECT_LT(fs::file_size(path), settings.size());
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+
+    Lzrw loading;
+    loading.load(path);
+    EXPECT_TRUE(loading.decompress());
+    EXPECT_EQ(bVect(loading), settings);
+}
+
+TEST(LzrwFile, LoadingAMissingFileGivesAnEmptyBuffer) {
+    testing_support::TempDir dir;
+    Lzrw lzrw;
+    lzrw.assign(5, 'x');
+    lzrw.load(dir.file("missing.ini"));
+    EXPECT_TRUE(lzrw.empty());
+}
+
+TEST(LzrwFile, SaveReportsWhatCouldNotBeWritten) {
+    testing_support::TempDir dir;
+    Lzrw lzrw;
+    lzrw.assign(100, 'x');
+    EXPECT_FALSE(lzrw.save(dir.file("no-such-folder/Fendra.ini")));
+    EXPECT_FALSE(lzrw.save(""));
+
+    // A folder in the target's place cannot be replaced by a file; nothing is left behind.
+    fs::create_directory(dir.path() / "Fendra.ini");
+    EXPECT_FALSE(lzrw.save(dir.file("Fendra.ini")));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "Fendra.ini"));
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+TEST(LzrwFile, AFullDiskLeavesTheOldFileIntact) {
+    testing_support::TempDir dir;
+    const std::string path = dir.file("Fendra.ini");
+    const bVect old = bytesOf("[SETTINGS]\r\nLanguage=en\r\n");
+    writeBytes(path, old);
+    EXPECT_EXIT(saveOnAFullDisk(path), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
