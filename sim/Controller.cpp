@@ -134,17 +134,15 @@ Flash Controller::flash() const {
     return flashMemory;
 }
 
-bool Controller::acceptOpen(int portId, platform::InProcessPort& port) {
+bool Controller::acceptOpen(int, platform::InProcessPort& port) {
     std::lock_guard guard(lock);
-    (void)portId;
     return plugged && port.comNumber() == com && openPort == 0;
 }
 
-void Controller::restarted(Mode newMode) {
+void Controller::restart() {
     bootRom.restart();
     kernel.stop();
     modbus.reset();
-    (void)newMode;
 }
 
 std::vector<Answer> Controller::hear(const platform::InProcessPort& port, const Bytes& bytes, std::int64_t timeMs) {
@@ -218,7 +216,7 @@ void Controller::onEvent(int portId, platform::InProcessPort& port, const PortEv
         default:
             break;
         }
-        if (auto newMode = lines.onEvent(event)) restarted(*newMode);
+        if (lines.onEvent(event)) restart();
         if (!plugged && event.kind != PortEvent::Kind::Close) vanish = true;
     }
     for (const auto& piece : deliveries) port.deliver(piece.bytes, piece.dueMs);
