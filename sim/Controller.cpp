@@ -202,14 +202,14 @@ void Controller::onEvent(int portId, platform::InProcessPort& port, const PortEv
                     vanish = true;
                     plugged = false;
                 }
-                auto pieces = channel.schedule(portId, answer, port.baud(), arrivedUs);
+                auto parts = channel.schedule(portId, answer, port.baud(), arrivedUs);
                 Exchange record{event.timeMs, portId, answer.request, answer.bytes, {}, 0};
-                for (auto& piece : pieces) {
-                    record.reply.insert(record.reply.end(), piece.bytes.begin(), piece.bytes.end());
-                    record.dueMs = piece.dueMs;
+                for (auto& part : parts) {
+                    record.reply.insert(record.reply.end(), part.bytes.begin(), part.bytes.end());
+                    record.dueMs = part.dueMs;
                 }
                 transcript.push_back(std::move(record));
-                if (!vanish) deliveries.insert(deliveries.end(), pieces.begin(), pieces.end());
+                if (!vanish) deliveries.insert(deliveries.end(), parts.begin(), parts.end());
             }
             break;
         }
@@ -219,7 +219,7 @@ void Controller::onEvent(int portId, platform::InProcessPort& port, const PortEv
         if (lines.onEvent(event)) restart();
         if (!plugged && event.kind != PortEvent::Kind::Close) vanish = true;
     }
-    for (const auto& piece : deliveries) port.deliver(piece.bytes, piece.dueMs);
+    for (const auto& part : deliveries) port.deliver(part.bytes, part.dueMs);
     if (vanish) port.vanish();
 }
 
