@@ -145,7 +145,7 @@ void TermiosPort::open() {
 
 void TermiosPort::close() {
     if (fd < 0) return;
-    // Closing drops DTR and RTS (HUPCL) and releases the lock.
+    // Closing drops DTR and RTS (HUPCL is set at open) and releases the lock.
     ::ioctl(fd, TIOCCBRK);
     ::close(fd);
     fd = -1;
@@ -215,7 +215,8 @@ void TermiosPort::applyLineSettings() {
     settings.c_oflag &= ~OPOST;
     settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
-    settings.c_cflag |= CS8 | CREAD | CLOCAL;
+    // HUPCL: closing releases DTR and RTS, whatever an earlier user of the device chose.
+    settings.c_cflag |= CS8 | CREAD | CLOCAL | HUPCL;
     switch (parityMode) {
     case Parity::None: break;
     case Parity::Odd: settings.c_cflag |= PARENB | PARODD; break;
