@@ -1,6 +1,7 @@
 #include "SimFixture.h"
 
 #include "platform/PlatformError.h"
+#include "sim/SimPort.h"
 
 #include <atomic>
 #include <thread>
@@ -89,7 +90,8 @@ TEST(SimController, PortsMayOutliveTheControllerAndTheFactoryGoesWithIt) {
     EXPECT_NO_THROW(port->write(readValue));
     port->close();
     EXPECT_THROW(port->open(), platform::PlatformError);
-    EXPECT_THROW(platform::makeSerialPort(), platform::PlatformError);
+    // Unplugged, the process is back on the operating system's ports.
+    EXPECT_EQ(dynamic_cast<sim::SimPort*>(platform::makeSerialPort().get()), nullptr);
 }
 
 TEST_F(SimFixture, AWorkerThreadSeesItsPortVanishWhenTheTestUnplugs) {
