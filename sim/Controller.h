@@ -1,0 +1,111 @@
+#pragma once
+
+#include "BootRom.h"
+#include "Faults.h"
+#include "Flash.h"
+#include "Kernel.h"
+#include "ModbusSlave.h"
+#include "Mode0Setup.h"
+#include "ProgrammingLines.h"
+#include "ReplyChannel.h"
+
+#include "platform/InProcessPort.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace sim {
+
+class PortLink;
+
+// One event of one port the controller's factory made (ports numbered from 1 in creation order).
+struct SimEvent {
+    int port = 0;
+    platform::PortEvent event;
+};
+
+// One request the controller understood and what it sent back.
+struct Exchange {
+    std::int64_t timeMs = 0; // when the request was written
+    int port = 0;
+    Request request = Request::Any;
+    Bytes bytes;             // the request
+    Bytes reply;             // as it went on the wire (after faults); empty: no reply
+    std::int64_t dueMs = 0;  // when the last reply byte reaches the port's owner
+};
+
+// A simulated controller on COM comNumber, plugged into the process for its
+// lifetime: every port made by platform::makeSerialPort is attached to it, and
+// opening one works only with this COM number, only while no other of its ports
+// is open, and only while the controller is plugged in. It runs on the process
+// clock (use a VirtualClock in tests) and keeps a record of everything it saw.
+//
+// In run mode its Modbus slave answers (19200 baud, even parity); in
+// programming mode the mode 0 boot ROM listens at the boot rate and, once
+// started, the kernel at the kernel rate (no parity); bytes at other settings
+// are lost. Every call is thread-safe.
+class Controller {
+public:
+    explicit Controller(int comNumber, int lineType = 0);
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    int comNumber() const { return com; }
+
+    // Setup; each takes effect from the next event.
+    void setLineType(int lineType);
+    void setIdentity(const Identity& identity);
+    void setPacing(const Pacing& pacing);
+    // Also makes a fresh flash: the setup's blocks filled with flashFill.
+    void setMode0(const Mode0Setup& setup);
+    void addFault(const Fault& fault);
+    void clearFaults();
+    // The port in use vanishes right after the nth write from now (on any of the ports).
+    void vanishAfterWrites(int n);
+    // Unplugs the controller: an open port vanishes at once and no port opens until replug.
+    void unplug();
+    void replug();
+
+    // What happened.
+    Mode mode() const;
+    std::vector<ModeChange> modeChanges() const;
+    std::vector<SimEvent> events() const;
+    int portsMade() const;
+    std::vector<Exchange> exchanges() const;
+    bool kernelRunning() const;
+    std::vector<RamBlock> ramBlocks() const;
+    Bytes ram(std::uint16_t address, std::size_t length) const;
+    Flash flash() const;
+
+    // Called by the ports (PortLink).
+    bool acceptOpen(int portId, platform::InProcessPort& port);
+    void onEvent(int portId, platform::InProcessPort& port, const platform::PortEvent& event);
+
+private:
+    void restarted(Mode mode);
+    std::vector<Answer> hear(const platform::InProcessPort& port, const Bytes& bytes, std::int64_t timeMs);
+
+    const int com;
+    mutable std::mutex lock;
+    std::vector<std::weak_ptr<PortLink>> links;
+    int openPort = 0;
+    bool plugged = true;
+    int writesToVanish = 0;
+
+    ProgrammingLines lines;
+    ReplyChannel channel;
+    FaultBook faults;
+    ModbusSlave modbus;
+    BootRom bootRom;
+    Kernel kernel;
+    Mode0Setup mode0;
+    Flash flashMemory;
+
+    std::vector<SimEvent> history;
+    std::vector<Exchange> transcript;
+};
+
+} // namespace sim

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+// What the controller understood a request to be; faults select requests by it.
+enum class Request {
+    Any,          // every request below
+    Modbus,       // a read of the identity registers
+    Boot,         // any boot ROM frame below
+    BootSync,     // 0x18
+    BootBlock,    // a RAM block frame
+    BootStart,    // the start-kernel frame
+    Kernel,       // any kernel command below
+    KernelInfo,   // 0xFE
+    KernelErase,  // 0xEF
+    KernelWrite,  // 0xED
+};
+
+bool covers(Request selector, Request request);
+const char* toString(Request request);
+
+enum class FaultKind {
+    // Any responder: what happens to the reply on the wire.
+    Drop,     // no reply
+    Delay,    // the reply comes `ms` later than it would
+    Corrupt,  // byte `index` (negative: from the end) XOR `value` (0xFF when -1)
+    Split,    // the first `index` bytes (half when 0) come at once, the rest `ms` later
+    Vanish,   // the port vanishes when the request arrives; no reply
+    // Modbus slave.
+    WrongSlave,      // answer from slave 2, with a valid CRC
+    BadCrc,          // the CRC's last byte is wrong
+    TrailingByte,    // one byte 0x00 after the valid frame
+    ExceptionAnswer, // function code + 0x80 and exception code `value` (4 when -1)
+    ShortName,       // the name registers hold only the first `value` characters (2 when -1)
+    // Boot ROM.
+    Nak,             // a RAM block is answered 0x15 and not stored
+    // Kernel.
+    WrongChecksum,   // the reply checksum's low byte is wrong
+    WrongEcho,       // the first reply byte is not the command code (checksum consistent with it)
+    Refuse,          // erase or write answered with a non-zero status; nothing changes
+};
+
+// One fault. It counts the requests it selects from the moment it is added and
+// acts on matches nth .. nth + times - 1 (times 0: every match from nth on).
+struct Fault {
+    Request on = Request::Any;
+    FaultKind kind = FaultKind::Drop;
+    int nth = 1;
+    int times = 0;
+    int ms = 0;
+    int index = 0;
+    int value = -1;
+    int registerStart = -1; // Modbus reads only: the read's first register (-1: any)
+};
+
+// The faults of one controller with their match counters.
+class FaultBook {
+public:
+    void add(const Fault& fault);
+    void clear();
+    // Counts the request against every fault that selects it and returns those that act on it.
+    std::vector<Fault> take(Request request, int registerStart = -1);
+
+private:
+    struct Entry {
+        Fault fault;
+        int matches = 0;
+    };
+    std::vector<Entry> entries;
+};
+
+bool has(const std::vector<Fault>& active, FaultKind kind);
+// The first active fault of that kind (has() must be true).
+const Fault& first(const std::vector<Fault>& active, FaultKind kind);
+
+} // namespace sim
