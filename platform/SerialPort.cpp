@@ -1,6 +1,6 @@
 #include "SerialPort.h"
 
-#include "PlatformError.h"
+#include "TermiosPort.h"
 
 #include <mutex>
 
@@ -17,7 +17,7 @@ std::unique_ptr<SerialPort> makeSerialPort() {
         factory = installed;
     }
     if (factory) return factory();
-    throw PlatformError("no serial port implementation is available");
+    return std::make_unique<TermiosPort>();
 }
 
 void setSerialPortFactory(SerialPortFactory factory) {

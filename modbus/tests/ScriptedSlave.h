@@ -1,0 +1,91 @@
+#pragma once
+
+#include "modbus/ModbusMaster.h"
+#include "modbus/Modbusconsts.h"
+
+#include "platform/Clock.h"
+#include "platform/InProcessPort.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace testing_support {
+
+// A frame with its Modbus CRC appended, low-order byte first on the wire.
+inline bVect withCrc(bVect frame) {
+    const std::uint16_t crc = MODBUS::modbusCrc(frame);
+    frame.push_back(static_cast<unsigned char>(crc >> 8));
+    frame.push_back(static_cast<unsigned char>(crc));
+    return frame;
+}
+
+// The far end of the master's in-process port: it keeps every request and
+// answers with what the test's script returns for it, piece by piece.
+struct ScriptedSlave : platform::PortPeer {
+    struct Piece {
+        bVect bytes;
+        std::int64_t afterMs = 5; // after the request was written
+    };
+    using Script = std::function<std::vector<Piece>(const bVect& request)>;
+
+    Script answer = [](const bVect&) { return std::vector<Piece>{}; }; // silence
+    std::vector<bVect> requests;
+    std::vector<platform::PortEvent::Kind> seen; // every event, also after the port is gone
+
+    void onEvent(platform::InProcessPort& port, const platform::PortEvent& event) override {
+        seen.push_back(event.kind);
+        if (event.kind != platform::PortEvent::Kind::Write) return;
+        requests.push_back(event.bytes);
+        for (const auto& piece : answer(event.bytes)) port.deliver(piece.bytes, event.timeMs + piece.afterMs);
+    }
+
+    // Every request answered at once with the registers asked for, each holding its address.
+    void answerEveryRead() {
+        answer = [](const bVect& request) {
+            const int start = request[2] << 8 | request[3];
+            const int count = request[4] << 8 | request[5];
+            bVect reply{request[0], request[1], static_cast<unsigned char>(2 * count)};
+            for (int r = start; r < start + count; ++r) {
+                reply.push_back(static_cast<unsigned char>(r >> 8));
+                reply.push_back(static_cast<unsigned char>(r));
+            }
+            return std::vector<Piece>{{withCrc(reply)}};
+        };
+    }
+    void beSilent() {
+        answer = [](const bVect&) { return std::vector<Piece>{}; };
+    }
+};
+
+// A master on an in-process port to a scripted slave, on virtual time.
+template <typename Base = ::testing::Test>
+class MasterOnScriptedLine : public Base {
+protected:
+    MasterOnScriptedLine() {
+        platform::setSerialPortFactory([this] {
+            auto created = std::make_unique<platform::InProcessPort>(&slave);
+            port = created.get();
+            return created;
+        });
+        master = std::make_unique<MODBUS::TModbusMaster>();
+    }
+    ~MasterOnScriptedLine() override {
+        master.reset();
+        platform::setSerialPortFactory({});
+    }
+
+    void open() { ASSERT_TRUE(master->OpenCom(4, 19200, 2, 1, true)); }
+    MODBUS::TModbusMaster::Statistics stats() const { return master->statistics(); }
+
+    platform::VirtualClock virtualClock{5000};
+    platform::ScopedClock installed{virtualClock};
+    ScriptedSlave slave;
+    platform::InProcessPort* port = nullptr;
+    std::unique_ptr<MODBUS::TModbusMaster> master;
+};
+
+} // namespace testing_support

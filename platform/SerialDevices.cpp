@@ -1,0 +1,104 @@
+#include "SerialDevices.h"
+
+#include "PortMap.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+namespace platform {
+namespace fs = std::filesystem;
+namespace {
+
+// The first line of a sysfs attribute, without its line end; empty when absent.
+std::string attribute(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
+// A serial8250 port with no UART found reports type 0 (unknown) and cannot be used.
+bool isEmptyBoardPort(const fs::path& ttyFolder) {
+    const std::string type = attribute(ttyFolder / "type");
+    return !type.empty() && type == "0";
+}
+
+// The USB device above the tty's device folder: the first folder that has an idVendor.
+void readUsbTexts(const fs::path& sysRoot, const fs::path& ttyFolder, SerialDevice& device) {
+    std::error_code error;
+    fs::path folder = fs::canonical(ttyFolder / "device", error);
+    if (error) return;
+    const fs::path root = fs::canonical(sysRoot, error);
+    if (error) return;
+    for (; !folder.empty() && folder != root && folder != folder.parent_path();
+         folder = folder.parent_path()) {
+        if (!fs::exists(folder / "idVendor", error)) continue;
+        device.vendor = attribute(folder / "manufacturer");
+        device.product = attribute(folder / "product");
+        device.vendorId = attribute(folder / "idVendor");
+        device.productId = attribute(folder / "idProduct");
+        return;
+    }
+}
+
+void addLinkedPorts(std::vector<SerialDevice>& devices) {
+    const fs::path folder = portLinkFolder();
+    std::error_code error;
+    if (folder.empty() || !fs::is_directory(folder, error)) return;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("COM", 0) != 0) continue;
+        std::error_code ignored;
+        const fs::path target = fs::canonical(it->path(), ignored);
+        if (ignored) continue;
+        const int number = comNumberOfDevice(target.string());
+        if (number <= 0 || comName(number) != name) continue;
+        const bool listed = std::any_of(devices.begin(), devices.end(),
+                                        [&](const SerialDevice& d) { return d.comNumber == number; });
+        if (listed) continue;
+        SerialDevice device;
+        device.comNumber = number;
+        device.name = name;
+        device.devicePath = target.string();
+        devices.push_back(device);
+    }
+}
+
+} // namespace
+
+std::vector<SerialDevice> listSerialDevices(const fs::path& sysRoot) {
+    std::vector<SerialDevice> devices;
+    std::error_code error;
+    const fs::path ttyClass = sysRoot / "class" / "tty";
+    for (fs::directory_iterator it(ttyClass, error), end; !error && it != end; it.increment(error)) {
+        const fs::path ttyFolder = it->path();
+        std::error_code ignored;
+        // Virtual terminals and pseudo-terminals have no device behind them.
+        if (!fs::exists(ttyFolder / "device", ignored) || isEmptyBoardPort(ttyFolder)) continue;
+        const std::string devicePath = "/dev/" + ttyFolder.filename().string();
+        const int number = comNumberOfDevice(devicePath);
+        if (number <= 0) continue;
+        SerialDevice device;
+        device.comNumber = number;
+        device.name = comName(number);
+        device.devicePath = devicePath;
+        readUsbTexts(sysRoot, ttyFolder, device);
+        devices.push_back(device);
+    }
+    addLinkedPorts(devices);
+    std::sort(devices.begin(), devices.end(),
+              [](const SerialDevice& a, const SerialDevice& b) { return a.comNumber < b.comNumber; });
+    return devices;
+}
+
+std::string describe(const SerialDevice& device) {
+    std::string text = device.vendor;
+    if (!device.product.empty()) text += (text.empty() ? "" : " ") + device.product;
+    if (text.empty()) text = fs::path(device.devicePath).filename().string();
+    return text + " (" + device.name + ")";
+}
+
+} // namespace platform

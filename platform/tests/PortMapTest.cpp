@@ -1,0 +1,129 @@
+#include "platform/PortMap.h"
+#include "platform/SerialDevices.h"
+#include "platform/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using platform::comNumberOfDevice;
+using platform::devicePathOf;
+
+namespace {
+
+// Every test gets its own link folder, so the user's own links never count.
+class PortMapTest : public ::testing::Test {
+protected:
+    PortMapTest() { ::setenv("FENDRA_PORT_DIR", links.path().c_str(), 1); }
+    ~PortMapTest() override { ::unsetenv("FENDRA_PORT_DIR"); }
+
+    void link(const std::string& name, const fs::path& target) {
+        fs::create_symlink(target, links.path() / name);
+    }
+
+    testing_support::TempDir links;
+};
+
+} // namespace
+
+TEST_F(PortMapTest, FixedRuleBothWays) {
+    const struct {
+        int number;
+        const char* device;
+    } cases[] = {{1, "/dev/ttyS0"},    {32, "/dev/ttyS31"},   {33, "/dev/ttyUSB0"},
+                 {64, "/dev/ttyUSB31"}, {65, "/dev/ttyACM0"}, {96, "/dev/ttyACM31"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(devicePathOf(c.number), c.device);
+        EXPECT_EQ(comNumberOfDevice(c.device), c.number);
+    }
+    for (const int unmapped : {0, -3, 97, 1000}) EXPECT_EQ(devicePathOf(unmapped), "") << unmapped;
+    for (const char* device : {"/dev/ttyS32", "/dev/ttyUSB", "/dev/ttyS01", "/dev/pts/3", "/dev/ttyAMA0", ""})
+        EXPECT_EQ(comNumberOfDevice(device), 0) << device;
+}
+
+TEST_F(PortMapTest, LinksComeFirstAndTakeTheirNumber) {
+    testing_support::TempDir devices;
+    const fs::path device = devices.file("ttyXR0");
+    std::ofstream(device).put('x');
+    link("COM5", device);
+    link("COM140", device);
+    link("COM7", devices.file("gone")); // leads nowhere
+
+    EXPECT_EQ(devicePathOf(5), (links.path() / "COM5").string());
+    EXPECT_EQ(devicePathOf(7), (links.path() / "COM7").string());
+    EXPECT_EQ(comNumberOfDevice(device.string()), 5);
+    EXPECT_EQ(comNumberOfDevice(devices.file("gone")), 7);
+    // COM5 now means the linked device, so the board port behind the fixed rule has no name.
+    EXPECT_EQ(comNumberOfDevice("/dev/ttyS4"), 0);
+    EXPECT_EQ(comNumberOfDevice("/dev/ttyS5"), 6);
+}
+
+TEST_F(PortMapTest, TheHomeFolderHoldsTheLinksWithoutTheVariable) {
+    ::unsetenv("FENDRA_PORT_DIR");
+    const char* home = std::getenv("HOME");
+    if (!home) GTEST_SKIP() << "no home folder";
+    EXPECT_EQ(platform::portLinkFolder(), fs::path(home) / ".config" / "fendra" / "ports");
+}
+
+namespace {
+
+// A small copy of the kernel's tty class folder and the USB devices behind it.
+class SerialDevicesTest : public PortMapTest {
+protected:
+    void write(const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text << "\n";
+    }
+    void tty(const std::string& name, const fs::path& deviceFolder, const char* type = nullptr) {
+        const fs::path folder = sys.path() / "class" / "tty" / name;
+        fs::create_directories(folder);
+        if (!deviceFolder.empty()) {
+            fs::create_directories(deviceFolder);
+            fs::create_directory_symlink(deviceFolder, folder / "device");
+        }
+        if (type) write(folder / "type", type);
+    }
+    fs::path usbDevice(const std::string& port, const char* vendor, const char* product, const char* id) {
+        const fs::path folder = sys.path() / "devices" / "usb1" / port;
+        write(folder / "idVendor", id);
+        write(folder / "idProduct", "5740");
+        if (vendor) write(folder / "manufacturer", vendor);
+        if (product) write(folder / "product", product);
+        return folder / (port + ":1.0");
+    }
+
+    testing_support::TempDir sys;
+};
+
+} // namespace
+
+TEST_F(SerialDevicesTest, ListsUsableDevicesByComNameWithTheirUsbTexts) {
+    tty("ttyS0", sys.path() / "devices" / "platform" / "serial8250" / "tty" / "ttyS0", "4");
+    tty("ttyS1", sys.path() / "devices" / "platform" / "serial8250" / "tty" / "ttyS1", "0");
+    tty("tty0", {});
+    tty("ttyACM0", usbDevice("1-2", "STMicroelectronics", "STM32 Virtual ComPort", "0483"));
+    tty("ttyUSB0", usbDevice("1-1", "FTDI", "FT232R USB UART", "0403") / "ttyUSB0");
+    tty("ttyUSB1", usbDevice("1-3", nullptr, nullptr, "1a86") / "ttyUSB1");
+    const fs::path linked = sys.file("sim-line");
+    write(linked, "");
+    link("COM150", linked);
+
+    const auto devices = platform::listSerialDevices(sys.path());
+    std::vector<std::string> lines;
+    for (const auto& device : devices) lines.push_back(platform::describe(device));
+    EXPECT_EQ(lines, (std::vector<std::string>{"ttyS0 (COM1)", "FTDI FT232R USB UART (COM33)",
+                                               "ttyUSB1 (COM34)",
+                                               "STMicroelectronics STM32 Virtual ComPort (COM65)",
+                                               "sim-line (COM150)"}));
+    ASSERT_EQ(devices.size(), 5u);
+    EXPECT_EQ(devices[3].devicePath, "/dev/ttyACM0");
+    EXPECT_EQ(devices[3].vendorId, "0483");
+    EXPECT_EQ(devices[3].productId, "5740");
+    EXPECT_EQ(devices[2].vendorId, "1a86");
+    EXPECT_EQ(devices[4].name, "COM150");
+}
+
+TEST_F(SerialDevicesTest, AMachineWithoutTheTtyClassHasNoDevices) {
+    EXPECT_TRUE(platform::listSerialDevices(sys.path() / "missing").empty());
+}

@@ -1,0 +1,167 @@
+#include "platform/PlatformError.h"
+#include "platform/TermiosPort.h"
+#include "platform/tests/PseudoTerminal.h"
+
+// Reads back the line settings from the test's own side of the line.
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+#include <gtest/gtest.h>
+
+using platform::Bytes;
+using platform::Parity;
+using platform::PlatformError;
+using platform::TermiosPort;
+using testing_support::PseudoTerminal;
+using testing_support::takeFromPort;
+
+namespace {
+
+class TermiosPortTest : public ::testing::Test {
+protected:
+    TermiosPortTest() { port.setComNumber(line.comNumber()); }
+
+    termios2 lineSettings() const {
+        termios2 settings{};
+        EXPECT_EQ(::ioctl(line.slave(), TCGETS2, &settings), 0);
+        return settings;
+    }
+
+    PseudoTerminal line;
+    TermiosPort port;
+};
+
+Bytes everyByteValue() {
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<unsigned char>(i);
+    return all;
+}
+
+} // namespace
+
+TEST_F(TermiosPortTest, EveryByteValuePassesUnchangedBothWays) {
+    port.setParity(Parity::Even);
+    port.open();
+    const Bytes all = everyByteValue();
+
+    port.write(all);
+    EXPECT_EQ(line.receive(all.size()), all);
+
+    line.send(all);
+    EXPECT_EQ(takeFromPort(port, all.size()), all);
+    EXPECT_TRUE(port.takeAvailable().empty());
+}
+
+TEST_F(TermiosPortTest, SettingsKeptWhileClosedApplyAtOpenAndAtOnceWhenOpen) {
+    port.setBaud(250000); // not in the table of standard rates
+    port.setParity(Parity::Mark);
+    port.setStopBits(2);
+    port.open();
+    termios2 settings = lineSettings();
+    EXPECT_EQ(settings.c_cflag & CBAUD, static_cast<tcflag_t>(BOTHER));
+    EXPECT_EQ(settings.c_ospeed, 250000u);
+    // A pseudo-terminal clears PARENB and forces CS8 itself; the parity kind still shows.
+    EXPECT_EQ(settings.c_cflag & (PARODD | CMSPAR), static_cast<tcflag_t>(PARODD | CMSPAR));
+    EXPECT_TRUE(settings.c_cflag & CSTOPB);
+    EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(settings.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+    EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+
+    port.setBaud(921600);
+    port.setParity(Parity::Odd);
+    port.setStopBits(1);
+    settings = lineSettings();
+    EXPECT_EQ(settings.c_cflag & CBAUD, static_cast<tcflag_t>(B921600));
+    EXPECT_EQ(settings.c_cflag & (PARODD | CMSPAR), static_cast<tcflag_t>(PARODD));
+    EXPECT_FALSE(settings.c_cflag & CSTOPB);
+
+    port.setParity(Parity::Space);
+    EXPECT_EQ(lineSettings().c_cflag & (PARODD | CMSPAR), static_cast<tcflag_t>(CMSPAR));
+    port.setParity(Parity::None);
+    EXPECT_EQ(lineSettings().c_cflag & (PARODD | CMSPAR), 0u);
+}
+
+TEST_F(TermiosPortTest, RatesOfZeroOrLessAreRefusedAndNeverHangUp) {
+    for (const int bad : {0, -9600}) {
+        EXPECT_THROW(port.setBaud(bad), PlatformError);
+        EXPECT_EQ(port.baud(), 19200);
+    }
+    port.open();
+    EXPECT_THROW(port.setBaud(0), PlatformError);
+    EXPECT_EQ(lineSettings().c_cflag & CBAUD, static_cast<tcflag_t>(B19200));
+    EXPECT_THROW(port.setStopBits(3), PlatformError);
+}
+
+TEST_F(TermiosPortTest, LinesAndBreakOnAPseudoTerminalAreToleratedAndRecorded) {
+    port.setDtr(true); // kept while closed
+    EXPECT_TRUE(port.toleratedFailures().empty());
+    port.open();
+    const auto atOpen = port.toleratedFailures();
+    ASSERT_EQ(atOpen.size(), 2u);
+    EXPECT_NE(atOpen[0].find("DTR on"), std::string::npos);
+    EXPECT_NE(atOpen[1].find("RTS off"), std::string::npos);
+    EXPECT_NO_THROW(port.setRts(true));
+    EXPECT_NO_THROW(port.setBreak(true));
+    EXPECT_NO_THROW(port.setBreak(false));
+    EXPECT_TRUE(port.dtr() && port.rts());
+    EXPECT_GE(port.toleratedFailures().size(), 3u);
+}
+
+TEST_F(TermiosPortTest, TheDeviceIsHeldExclusivelyWhileOpen) {
+    port.open();
+    TermiosPort other;
+    other.setComNumber(line.comNumber());
+    EXPECT_THROW(other.open(), PlatformError);
+    port.close();
+    EXPECT_NO_THROW(other.open());
+    EXPECT_TRUE(other.isOpen());
+}
+
+TEST_F(TermiosPortTest, ClosedPortsRefuseWorkAndTakeNothing) {
+    EXPECT_THROW(port.write({1}), PlatformError);
+    EXPECT_THROW(port.setBreak(true), PlatformError);
+    EXPECT_NO_THROW(port.flushInput());
+    EXPECT_TRUE(port.takeAvailable().empty());
+    port.open();
+    port.close();
+    port.close();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_THROW(port.write({1}), PlatformError);
+}
+
+TEST_F(TermiosPortTest, FlushInputDropsWhatHasArrived) {
+    port.open();
+    line.send({1, 2, 3});
+    takeFromPort(port, 0); // nothing taken
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    port.flushInput();
+    line.send({4});
+    EXPECT_EQ(takeFromPort(port, 1), Bytes{4});
+}
+
+TEST_F(TermiosPortTest, MissingAndUnmappedPortsFailToOpen) {
+    TermiosPort missing;
+    for (const int number : {0, -1, 97, 151}) {
+        missing.setComNumber(number);
+        EXPECT_THROW(missing.open(), PlatformError) << number;
+        EXPECT_FALSE(missing.isOpen());
+    }
+    std::filesystem::create_symlink(line.linkFolder().file("nothing-here"),
+                                    line.linkFolder().path() / "COM152");
+    missing.setComNumber(152);
+    try {
+        missing.open();
+        FAIL() << "a link to nothing opened";
+    } catch (const PlatformError& error) {
+        EXPECT_NE(error.message().find("COM152 does not exist"), std::string::npos);
+    }
+}
+
+TEST_F(TermiosPortTest, AWriteNobodyTakesEndsWithinItsBound) {
+    port.setBaud(4000000);
+    port.open();
+    // Far more than a pseudo-terminal buffers while its other end reads nothing.
+    EXPECT_THROW(port.write(Bytes(256 * 1024, 0x55)), PlatformError);
+}
