@@ -20,6 +20,9 @@ using platform::PortEvent;
 struct WirePeer : platform::PortPeer {
     std::function<void(InProcessPort&, const Bytes&, int, std::int64_t)> answer;
     int writes = 0;
+    bool refuseOpen = false;
+
+    bool acceptOpen(InProcessPort&) override { return !refuseOpen; }
 
     void onEvent(InProcessPort& port, const PortEvent& event) override {
         if (event.kind != PortEvent::Kind::Write) return;
