@@ -36,6 +36,10 @@ struct RecordingPeer : WirePeer {
         }
         WirePeer::onEvent(port, event);
     }
+    void clear() {
+        std::lock_guard guard(lock);
+        seen.clear();
+    }
     std::vector<Seen> events() {
         std::lock_guard guard(lock);
         return seen;
@@ -272,5 +276,21 @@ TEST_F(DwlJobTest, ManyRunsInARowEachEndStateIsFinal) {
             EXPECT_TRUE(shutdownDwlEngine(60000));
             delete gate;
         }
+    }
+}
+
+TEST_F(DwlJobTest, HoldTimeReadsHexadecimalAndDefaultsWhenZero) {
+    struct Case {
+        const char* value;
+        const char* release;
+    };
+    for (const Case c : {Case{"0", "2000:Dtr=0"}, Case{"0x7D0", "2000:Dtr=0"}, Case{"300", "300:Dtr=0"},
+                         Case{"-5", "0:Dtr=0"}}) {
+        peer.clear();
+        start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", c.value}}, DwlOp::DownloadWeb);
+        EXPECT_EQ(waitForEnd().state, DwlState::Finished);
+        const auto lines = peer.lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.release) << c.value;
     }
 }
