@@ -64,7 +64,7 @@ private:
     friend void runDwlJob(DwlOrb* engine);
 
     void Execute();
-    void runTransfer(int lineType, bool& lastOk, bool& pagesTriedLast);
+    void runTransfer(bool& lastOk, bool& pagesTriedLast);
     void transferMode2Download(bool& lastOk, bool& pagesTriedLast);
     void transferUpload();
     void transferWeb();

@@ -104,7 +104,7 @@ void DwlOrb::Execute() {
 
         bool lastOk = false;
         bool pagesTriedLast = false;
-        runTransfer(lineType, lastOk, pagesTriedLast);
+        runTransfer(lastOk, pagesTriedLast);
 
         if (downloadMode != 2) {
             DWL_LOG(jobFunction, "Set Run!");

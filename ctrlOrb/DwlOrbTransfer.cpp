@@ -14,7 +14,7 @@ namespace {
 const char* const jobFunction = "DwlOrb::Execute";
 } // namespace
 
-void DwlOrb::runTransfer(int /*lineType*/, bool& lastOk, bool& pagesTriedLast) {
+void DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
     const bool download = op == DwlOp::Download || op == DwlOp::DownloadZavi;
     if (download && downloadMode == 2) {
         transferMode2Download(lastOk, pagesTriedLast);
