@@ -134,17 +134,15 @@ Flash Controller::flash() const {
     return flashMemory;
 }
 
-bool Controller::acceptOpen(int portId, platform::InProcessPort& port) {
+bool Controller::acceptOpen(int, platform::InProcessPort& port) {
     std::lock_guard guard(lock);
-    (void)portId;
     return plugged && port.comNumber() == com && openPort == 0;
 }
 
-void Controller::restarted(Mode newMode) {
+void Controller::restart() {
     bootRom.restart();
     kernel.stop();
     modbus.reset();
-    (void)newMode;
 }
 
 std::vector<Answer> Controller::hear(const platform::InProcessPort& port, const Bytes& bytes, std::int64_t timeMs) {
@@ -204,24 +202,24 @@ void Controller::onEvent(int portId, platform::InProcessPort& port, const PortEv
                     vanish = true;
                     plugged = false;
                 }
-                auto pieces = channel.schedule(portId, answer, port.baud(), arrivedUs);
+                auto parts = channel.schedule(portId, answer, port.baud(), arrivedUs);
                 Exchange record{event.timeMs, portId, answer.request, answer.bytes, {}, 0};
-                for (auto& piece : pieces) {
-                    record.reply.insert(record.reply.end(), piece.bytes.begin(), piece.bytes.end());
-                    record.dueMs = piece.dueMs;
+                for (auto& part : parts) {
+                    record.reply.insert(record.reply.end(), part.bytes.begin(), part.bytes.end());
+                    record.dueMs = part.dueMs;
                 }
                 transcript.push_back(std::move(record));
-                if (!vanish) deliveries.insert(deliveries.end(), pieces.begin(), pieces.end());
+                if (!vanish) deliveries.insert(deliveries.end(), parts.begin(), parts.end());
             }
             break;
         }
         default:
             break;
         }
-        if (auto newMode = lines.onEvent(event)) restarted(*newMode);
+        if (lines.onEvent(event)) restart();
         if (!plugged && event.kind != PortEvent::Kind::Close) vanish = true;
     }
-    for (const auto& piece : deliveries) port.deliver(piece.bytes, piece.dueMs);
+    for (const auto& part : deliveries) port.deliver(part.bytes, part.dueMs);
     if (vanish) port.vanish();
 }
 

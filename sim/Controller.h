@@ -85,7 +85,8 @@ public:
     void onEvent(int portId, platform::InProcessPort& port, const platform::PortEvent& event);
 
 private:
-    void restarted(Mode mode);
+    // Any (re)start, whatever the mode, ends the boot ROM's and the kernel's work.
+    void restart();
     std::vector<Answer> hear(const platform::InProcessPort& port, const Bytes& bytes, std::int64_t timeMs);
 
     const int com;

@@ -32,7 +32,8 @@ enum class FaultKind {
     // Modbus slave.
     WrongSlave,      // answer from slave 2, with a valid CRC
     BadCrc,          // the CRC's last byte is wrong
-    TrailingByte,    // one byte 0x00 after the valid frame
+    TrailingByte,    // one byte `value` (0xFF when -1) after the valid frame; 0x00 would
+                     // pass the CRC test together with the frame's last CRC byte
     ExceptionAnswer, // function code + 0x80 and exception code `value` (4 when -1)
     ShortName,       // the name registers hold only the first `value` characters (2 when -1)
     // Boot ROM.

@@ -103,7 +103,10 @@ Answer ModbusSlave::answerFrame(const Bytes& frame, FaultBook& faults) const {
         appendModbusCrc(reply);
     }
     if (has(active, FaultKind::BadCrc)) reply.back() ^= 0xFF;
-    if (has(active, FaultKind::TrailingByte)) reply.push_back(0x00);
+    if (has(active, FaultKind::TrailingByte)) {
+        const int value = first(active, FaultKind::TrailingByte).value;
+        reply.push_back(static_cast<unsigned char>(value < 0 ? 0xFF : value));
+    }
     return answer;
 }
 

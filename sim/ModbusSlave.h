@@ -44,7 +44,8 @@ public:
     // longer than frameGapMs starts a new one.
     std::vector<Answer> receive(const Bytes& bytes, std::int64_t timeMs, FaultBook& faults);
 
-    static constexpr std::int64_t frameGapMs = 50;
+    // 3.5 characters at 19200 baud last under 2 ms; the clock counts whole ms.
+    static constexpr std::int64_t frameGapMs = 2;
 
 private:
     Answer answerFrame(const Bytes& frame, FaultBook& faults) const;

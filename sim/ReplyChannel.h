@@ -14,7 +14,7 @@ struct Pacing {
     bool wireTime = true;  // each byte takes 10 bits at the port's baud rate, in both directions
 };
 
-// A piece of a reply and the clock time at which it has fully arrived.
+// A part of a reply and the clock time at which it has fully arrived.
 struct Delivery {
     Bytes bytes;
     std::int64_t dueMs = 0;
@@ -31,7 +31,7 @@ public:
     void reset(int port);
     // count bytes were written at nowMs; returns the microsecond at which the last one has arrived.
     std::int64_t requestArrives(int port, std::size_t count, int baud, std::int64_t nowMs);
-    // The reply of an answer whose request arrived at arrivedUs, as pieces with due times.
+    // The reply of an answer whose request arrived at arrivedUs, as parts with due times.
     std::vector<Delivery> schedule(int port, const Answer& answer, int baud, std::int64_t arrivedUs);
 
 private:

@@ -2,6 +2,9 @@
 
 #include "platform/PlatformError.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace simtest;
 using platform::PortEvent;
 
@@ -87,4 +90,26 @@ TEST(SimController, PortsMayOutliveTheControllerAndTheFactoryGoesWithIt) {
     port->close();
     EXPECT_THROW(port->open(), platform::PlatformError);
     EXPECT_THROW(platform::makeSerialPort(), platform::PlatformError);
+}
+
+TEST_F(SimFixture, AWorkerThreadSeesItsPortVanishWhenTheTestUnplugs) {
+    openForModbus();
+    std::atomic<int> answers{0};
+    std::atomic<bool> failed{false};
+    std::thread worker([&] {
+        try {
+            for (int i = 0; i < 100000 && !failed; ++i) {
+                port->write(readValue);
+                virtualClock.advance(20);
+                if (!port->takeAvailable().empty()) ++answers;
+            }
+        } catch (const platform::PlatformError&) {
+            failed = true;
+        }
+    });
+    while (answers < 3) std::this_thread::yield();
+    controller.unplug();
+    worker.join();
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(port->isOpen());
 }

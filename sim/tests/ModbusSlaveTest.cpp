@@ -51,18 +51,21 @@ TEST_F(ModbusSlaveTest, EachFaultModeShapesTheAnswer) {
     struct Case {
         FaultKind kind;
         Bytes expected;
+        bool crcValid; // as a master tests the whole buffer
     };
     const Case cases[] = {
-        {FaultKind::Drop, {}},
-        {FaultKind::WrongSlave, hex("02 03 02 12 34 F1 33")},
-        {FaultKind::BadCrc, hex("01 03 02 12 34 B5 CC")},
-        {FaultKind::TrailingByte, hex("01 03 02 12 34 B5 33 00")},
-        {FaultKind::ExceptionAnswer, hex("01 83 04 40 F3")},
+        {FaultKind::Drop, {}, false},
+        {FaultKind::WrongSlave, hex("02 03 02 12 34 F1 33"), true},
+        {FaultKind::BadCrc, hex("01 03 02 12 34 B5 CC"), false},
+        {FaultKind::TrailingByte, hex("01 03 02 12 34 B5 33 FF"), false},
+        {FaultKind::ExceptionAnswer, hex("01 83 04 40 F3"), true},
     };
     for (const auto& c : cases) {
         controller.clearFaults();
         controller.addFault({Request::Modbus, c.kind});
-        EXPECT_EQ(exchange(readValue), c.expected) << static_cast<int>(c.kind);
+        const Bytes answer = exchange(readValue);
+        EXPECT_EQ(answer, c.expected) << static_cast<int>(c.kind);
+        EXPECT_EQ(sim::modbusCrcValid(answer), c.crcValid) << static_cast<int>(c.kind);
     }
 }
 
