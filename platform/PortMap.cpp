@@ -88,7 +88,8 @@ int comNumberOfDevice(const std::string& devicePath) {
     int found = 0;
     std::error_code error;
     if (!folder.empty() && fs::is_directory(folder, error)) {
-        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        fs::directory_iterator it(folder, error);
+        for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
             const int number = linkNumber(it->path().filename().string());
             if (number > 0 && (found == 0 || number < found) && linkLeadsTo(it->path(), devicePath))
                 found = number;

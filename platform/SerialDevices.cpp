@@ -22,8 +22,7 @@ std::string attribute(const fs::path& file) {
 
 // A serial8250 port with no UART found reports type 0 (unknown) and cannot be used.
 bool isEmptyBoardPort(const fs::path& ttyFolder) {
-    const std::string type = attribute(ttyFolder / "type");
-    return !type.empty() && type == "0";
+    return attribute(ttyFolder / "type") == "0";
 }
 
 // The USB device above the tty's device folder: the first folder that has an idVendor.

@@ -145,7 +145,7 @@ void TermiosPort::open() {
 
 void TermiosPort::close() {
     if (fd < 0) return;
-    // Closing drops DTR and RTS (HUPCL) and releases the lock.
+    // Closing drops DTR and RTS (HUPCL is set at open) and releases the lock.
     ::ioctl(fd, TIOCCBRK);
     ::close(fd);
     fd = -1;
@@ -180,12 +180,13 @@ void TermiosPort::write(const Bytes& block) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) fail("write", errno);
         // The driver's queue is full: wait for room, but not past the bound.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
-        if (left.count() <= 0)
-            throw PlatformError(portName() + ": write timed out after " + std::to_string(done) + " of " +
-                                std::to_string(block.size()) + " bytes");
+        using std::chrono::duration_cast;
+        const auto left = duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+        if (left <= 0)
+            throw PlatformError(portName() + ": write timed out after " + std::to_string(done) +
+                                " of " + std::to_string(block.size()) + " bytes");
         pollfd waitFor{fd, POLLOUT, 0};
-        if (::poll(&waitFor, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) fail("write", errno);
+        if (::poll(&waitFor, 1, static_cast<int>(left)) < 0 && errno != EINTR) fail("write", errno);
     }
 }
 
@@ -200,7 +201,8 @@ Bytes TermiosPort::takeAvailable() {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        // Nothing more now (EAGAIN), a hung-up line (0), or a pseudo-terminal without its other end (EIO).
+        // Nothing more now (EAGAIN), a hung-up line (0), or a pseudo-terminal whose
+        // other end is closed (EIO).
         if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EIO) return out;
         if (!out.empty()) return out;
         fail("read", errno);
@@ -215,7 +217,8 @@ void TermiosPort::applyLineSettings() {
     settings.c_oflag &= ~OPOST;
     settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
-    settings.c_cflag |= CS8 | CREAD | CLOCAL;
+    // HUPCL: closing releases DTR and RTS, whatever an earlier user of the device chose.
+    settings.c_cflag |= CS8 | CREAD | CLOCAL | HUPCL;
     switch (parityMode) {
     case Parity::None: break;
     case Parity::Odd: settings.c_cflag |= PARENB | PARODD; break;
@@ -234,7 +237,8 @@ void TermiosPort::applyLineSettings() {
 }
 
 void TermiosPort::applyModemLine(int line, bool asserted, const char* lineName) {
-    lineRequest(asserted ? TIOCMBIS : TIOCMBIC, &line, std::string(lineName) + (asserted ? " on" : " off"));
+    const std::string what = std::string(lineName) + (asserted ? " on" : " off");
+    lineRequest(asserted ? TIOCMBIS : TIOCMBIC, &line, what);
 }
 
 void TermiosPort::lineRequest(unsigned long request, const void* argument, const std::string& what) {

@@ -15,7 +15,8 @@ struct AnswerCase {
     std::vector<Piece> answer; // to a read of one register from 65000 of slave 1
     TRegisters registers;
     // Counters that change besides sends and transactions.
-    int noAnswers, badCrcs, wrongAddresses, functionErrors, wrongByteCounts, failuresInRow, successStreak;
+    int noAnswers, badCrcs, wrongAddresses, functionErrors, wrongByteCounts, failuresInRow,
+        successStreak;
 };
 
 bVect operator+(bVect a, const bVect& b) {
@@ -30,10 +31,14 @@ TEST_F(MasterAnswers, AnswersAreJudgedAsAWhole) {
     const bVect part1(oneRegister.begin(), oneRegister.begin() + 2);
     const bVect part2(oneRegister.begin() + 2, oneRegister.begin() + 5);
     const bVect part3(oneRegister.begin() + 5, oneRegister.end());
+    // clang-format off
+    // what, alt, answer, registers, then noAnswers, badCrcs, wrongAddresses, functionErrors,
+    // wrongByteCounts, failuresInRow, successStreak
     const AnswerCase cases[] = {
         {"one register", false, {{oneRegister}}, {0x1234}, 0, 0, 0, 0, 0, 0, 1},
         {"split across polls", false, {{part1, 3}, {part2, 24}, {part3, 57}}, {0x1234}, 0, 0, 0, 0, 0, 0, 1},
-        {"arrives just before the wait ends", false, {{oneRegister, 100}}, {0x1234}, 0, 0, 0, 0, 0, 0, 1},
+        {"seen at the last test of the wait", false, {{oneRegister, 110}}, {0x1234}, 0, 0, 0, 0, 0, 0, 1},
+        {"read after the last test", false, {{oneRegister, 111}}, {}, 0, 1, 0, 0, 0, 1, 0},
         {"silence", false, {}, {}, 1, 0, 0, 0, 0, 1, 0},
         {"too short to test", false, {{{0x01, 0x03, 0x02}}}, {}, 1, 0, 0, 0, 0, 1, 0},
         {"stops half way", false, {{part1 + part2}}, {}, 0, 1, 0, 0, 0, 1, 0},
@@ -48,6 +53,7 @@ TEST_F(MasterAnswers, AnswersAreJudgedAsAWhole) {
          {0x1234, 0x5678}, 0, 0, 0, 0, 1, 0, 1},
         {"odd data bytes", false, {{withCrc({0x01, 0x03, 0x03, 0x12, 0x34, 0x56})}}, {0x1234, 0x5600}, 0, 0, 0, 0, 0, 0, 1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         master = std::make_unique<MODBUS::TModbusMaster>();

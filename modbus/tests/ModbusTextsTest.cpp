@@ -24,7 +24,6 @@ TEST(ModbusTexts, TwentyTwoTextsWithTheirIdsAndEnglishDefaults) {
 
 TEST(ModbusTexts, EveryMasterTranslatesThemWhileOthersReadThem) {
     platform::setSerialPortFactory([] { return std::make_unique<platform::InProcessPort>(); });
-    EXPECT_EQ(MODBUS::masterText(MasterText::STR_MSG_CANNOT_CLOSE_COM_PORT), "Cannot close COM port!");
 
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};

@@ -11,7 +11,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+namespace MODBUS {
+
+// Readable statistics in failure messages.
+inline void PrintTo(const TModbusMaster::Statistics& s, std::ostream* out) {
+    *out << "{sends " << s.sends << ", transactions " << s.transactions << ", noAnswers "
+         << s.noAnswers << ", badCrcs " << s.badCrcs << ", wrongAddresses " << s.wrongAddresses
+         << ", wrongByteCounts " << s.wrongByteCounts << ", functionErrors " << s.functionErrors
+         << ", sendFailures " << s.sendFailures << ", failuresInRow " << s.failuresInRow
+         << ", successStreak " << s.successStreak << ", timeout " << s.timeout << ", baseTimeout "
+         << s.baseTimeout << "}";
+}
+
+} // namespace MODBUS
 
 namespace testing_support {
 
@@ -40,7 +55,8 @@ struct ScriptedSlave : platform::PortPeer {
         seen.push_back(event.kind);
         if (event.kind != platform::PortEvent::Kind::Write) return;
         requests.push_back(event.bytes);
-        for (const auto& piece : answer(event.bytes)) port.deliver(piece.bytes, event.timeMs + piece.afterMs);
+        for (const auto& piece : answer(event.bytes))
+            port.deliver(piece.bytes, event.timeMs + piece.afterMs);
     }
 
     // Every request answered at once with the registers asked for, each holding its address.
