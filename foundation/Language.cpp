@@ -27,14 +27,7 @@ namespace {
 // the engine's worker thread translates while the main thread may replace it.
 std::mutex languageLock;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(const Str& a, const Str& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
+bool sameIgnoringCase(const Str& a, const Str& b) { return a.toLower() == b.toLower(); }
 
 // The canonical code equal to code without regard to letter case; null when none is.
 const Str* canonicalCode(const Str& code) {

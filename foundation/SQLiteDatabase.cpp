@@ -7,14 +7,7 @@
 namespace KELMO {
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(const Str& a, const Str& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
+bool sameIgnoringCase(const Str& a, const Str& b) { return a.toLower() == b.toLower(); }
 
 Str columnText(sqlite3_stmt* statement, int column) {
     // The text pointer comes first: it may change the byte count of the cell.
