@@ -1,6 +1,7 @@
 #include "WirePeer.h"
 
 #include "ctrlOrb/DwlLink.h"
+#include "ctrlOrb/EngineTexts.h"
 #include "ctrlOrb/KernelFraming.h"
 #include "foundation/Exceptions.h"
 #include "foundation/tests/LogFixture.h"
@@ -19,19 +20,20 @@ struct RequestCase {
     std::int16_t minLength;
     Bytes reply; // empty: silent
     Bytes payload;
-    const char* error; // nullptr: success
+    const KELMO::Str* error; // the engine text of the failure (nullptr: success)
+    const char* suffix = "";
 };
 
 const RequestCase requestCases[] = {
     {"InformationReply", {0xFE}, 0, 4, {0xFE, 0x8C, 0xFE, 0x00}, {0x8C}, nullptr},
     {"EraseReplyWithLeadingByte", {0xEF, 0x00, 0x80, 0x00}, 1, 5, {0xEF, 0x55, 0x00, 0x55, 0x00}, {0x00}, nullptr},
     {"LongerPayloadLeavesLastByteUncovered", {0xFE}, 0, 4, {0xFE, 0x01, 0x02, 0xC1, 0x1F}, {0x01, 0x02}, nullptr},
-    {"Silent", {0xFE}, 0, 4, {}, {}, "No kernel response!"},
-    {"EchoOnly", {0xFE}, 0, 4, {0xFE}, {}, "Bad kernel response 1!"},
-    {"ThreeBytesOfFour", {0xFE}, 0, 4, {0xFE, 0x8C, 0xFE}, {}, "Bad kernel response 1!"},
-    {"FourBytesWhereFiveAreNeeded", {0xEF, 0, 0, 0}, 1, 5, {0xEF, 0x55, 0x55, 0x00}, {}, "Bad kernel response 1!"},
-    {"WrongEcho", {0xFE}, 0, 4, {0xEE, 0x8C, 0xEE, 0x00}, {}, "Bad kernel response 2!"},
-    {"SwappedChecksum", {0xFE}, 0, 4, {0xFE, 0x8C, 0x00, 0xFE}, {}, "Bad kernel response 2!"},
+    {"Silent", {0xFE}, 0, 4, {}, {}, &STR_MSG_NO_KERNEL_RESPONSE},
+    {"EchoOnly", {0xFE}, 0, 4, {0xFE}, {}, &STR_MSG_BAD_KERNEL_RESPONSE, " 1!"},
+    {"ThreeBytesOfFour", {0xFE}, 0, 4, {0xFE, 0x8C, 0xFE}, {}, &STR_MSG_BAD_KERNEL_RESPONSE, " 1!"},
+    {"FourBytesWhereFiveAreNeeded", {0xEF, 0, 0, 0}, 1, 5, {0xEF, 0x55, 0x55, 0x00}, {}, &STR_MSG_BAD_KERNEL_RESPONSE, " 1!"},
+    {"WrongEcho", {0xFE}, 0, 4, {0xEE, 0x8C, 0xEE, 0x00}, {}, &STR_MSG_BAD_KERNEL_RESPONSE, " 2!"},
+    {"SwappedChecksum", {0xFE}, 0, 4, {0xFE, 0x8C, 0x00, 0xFE}, {}, &STR_MSG_BAD_KERNEL_RESPONSE, " 2!"},
 };
 
 class KernelRequest : public LogFixture, public ::testing::WithParamInterface<RequestCase> {};
@@ -56,8 +58,10 @@ TEST_P(KernelRequest, Reply) {
             link.sendCmd(command, c.minLength, 500, static_cast<std::uint8_t>(c.p));
             FAIL() << "no error";
         } catch (const KELMO::RunTimeError& e) {
-            EXPECT_STREQ(e.what(), c.error);
-            EXPECT_NE(readLog().find(c.error), std::string::npos);
+            // Whatever the texts' current translation: an earlier engine may have replaced them.
+            const KELMO::Str expected = *c.error + c.suffix;
+            EXPECT_EQ(KELMO::Str(e.what()), expected);
+            EXPECT_NE(readLog().find(expected), std::string::npos);
         }
     } else {
         EXPECT_EQ(link.sendCmd(command, c.minLength, 500, static_cast<std::uint8_t>(c.p)), c.payload);
