@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RealisticImage,
 
 TEST_F(Mode0Download, KernelOf10000BytesGoesInThreeRamBlocks) {
     params["InitRam"] = "0x1000";
+    params["UseEraseChip"] = "0";
     const bVect kernel = patternImage(10000, 0, 0);
     const EndSnapshot end = download(kernel, {});
     EXPECT_EQ(end.state, DwlState::Finished);
@@ -81,6 +82,13 @@ TEST_F(Mode0Download, KernelOf10000BytesGoesInThreeRamBlocks) {
                                           Request::BootBlock, Request::BootSync, Request::BootBlock,
                                           Request::BootStart}));
     EXPECT_TRUE(controller.flash().writes().empty());
+    const KELMO::Str log = readLog();
+    std::size_t at = 0;
+    for (const char* line : {"Open COM", "Set Download", "Try Download Kernel...", "Try Download Program... ",
+                             "Not try erasing chip!", "Set Run!"}) {
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line;
+    }
 }
 
 TEST_F(Mode0Download, BlocksAreWrittenFromTheirOwnStarts) {
