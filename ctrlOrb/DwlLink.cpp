@@ -1,0 +1,249 @@
+#include "DwlLink.h"
+
+#include "ClassLibrary.h"
+#include "texts/Commonlangstr.h"
+#include "EngineTexts.h"
+#include "KernelFraming.h"
+
+#include "EngineLog.h"
+#include "platform/Clock.h"
+#include "platform/PlatformError.h"
+
+#include <cstdio>
+
+namespace KELMO::CTRLORB {
+
+void engineSleep(std::int64_t ms) {
+    if (ms > 0) platform::clock().sleepMs(ms);
+}
+
+DwlLink::DwlLink(const DwlParams& p, bool withPort) : params(p) {
+    if (withPort) createPort();
+}
+
+void DwlLink::createPort() {
+    if (!port) port = platform::makeSerialPort();
+}
+
+DwlLink::~DwlLink() { close(); }
+
+void DwlLink::open(const KELMO::Str& portText) {
+    createPort();
+    close();
+    int number = 0;
+    if (portText.find("COM") != KELMO::Str::npos) {
+        // A text that is not a number after "COM" raises the class library's conversion error.
+        number = StrToInt(portText.size() > 3 ? KELMO::Str(portText.substr(3)) : KELMO::Str());
+        try {
+            port->setComNumber(number);
+            port->setRts(false);
+            port->setDtr(false);
+            port->open();
+        } catch (const platform::PlatformError&) {
+            // Judged below by the port's state.
+        }
+    }
+    if (!port->isOpen()) DWL_RUNTIME_ERROR("DwlOrb::open", KELMO::STR_MSG_CANNOT_OPEN_COM_PORT + " " + number);
+}
+
+void DwlLink::close() {
+    try {
+        if (port) port->close();
+    } catch (...) {
+        // Closing never fails towards the caller.
+    }
+}
+
+bool DwlLink::isOpen() const { return port && port->isOpen(); }
+
+void DwlLink::setDtr(std::int16_t v) {
+    if (port) port->setDtr(v == 0);
+}
+
+void DwlLink::setRts(std::int16_t v) {
+    if (port) port->setRts(v == 0);
+}
+
+void DwlLink::setBaud(int baud) { port->setBaud(baud); }
+
+void DwlLink::setBreak(bool on) { port->setBreak(on); }
+
+void DwlLink::enterDownloadMode(int lineType) {
+    switch (lineType) {
+    case 0:
+        setDtr(0);
+        engineSleep(param("TimeActiveReset").toInt());
+        break;
+    case 1:
+        setDtr(0);
+        engineSleep(50);
+        break;
+    case 2:
+        setDtr(0);
+        setRts(0);
+        engineSleep(50);
+        setDtr(1);
+        engineSleep(50);
+        break;
+    default: break;
+    }
+}
+
+void DwlLink::enterRunMode(int lineType) {
+    switch (lineType) {
+    case 0: setDtr(1); break;
+    case 1:
+        setDtr(1);
+        engineSleep(100);
+        break;
+    case 2:
+        setDtr(0);
+        setRts(1);
+        engineSleep(50);
+        setDtr(1);
+        engineSleep(50);
+        break;
+    default: break;
+    }
+}
+
+void DwlLink::putInStandby() {
+    setRts(1);
+    engineSleep(50);
+    setDtr(0);
+    engineSleep(50);
+    setDtr(1);
+    engineSleep(500);
+}
+
+void DwlLink::pump() {
+    if (!port) return;
+    try {
+        const bVect bytes = port->takeAvailable();
+        if (!bytes.empty()) onRxAvail(bytes);
+    } catch (const platform::PlatformError&) {
+        // A port that fails while receiving simply delivers nothing more.
+    }
+}
+
+void DwlLink::onRxAvail(const bVect& bytes) { rxBuffer.insert(rxBuffer.end(), bytes.begin(), bytes.end()); }
+
+void DwlLink::flushRx() {
+    try {
+        if (port) port->flushInput();
+    } catch (const platform::PlatformError&) {
+    }
+    rxBuffer.clear();
+}
+
+bVect DwlLink::takeRx(unsigned n) {
+    if (rxBuffer.size() < n) return {};
+    bVect head(rxBuffer.begin(), rxBuffer.begin() + n);
+    rxBuffer.erase(rxBuffer.begin(), rxBuffer.begin() + n);
+    return head;
+}
+
+bool DwlLink::sendRaw(const bVect& frame) {
+    if (!port) return false;
+    try {
+        port->flushOutput();
+        port->write(frame);
+        return true;
+    } catch (const platform::PlatformError&) {
+        return false;
+    }
+}
+
+std::int16_t DwlLink::transact(const bVect& command, bVect& reply, int timeoutMs, bool resend,
+                               std::uint8_t okByte, std::uint8_t altByte, std::int16_t minCount) {
+    const bool okTest = okByte != 0xFF;
+    const bool altTest = altByte != 0xFF;
+    flushRx();
+    sendRaw(command);
+    pump();
+    if (resend) {
+        engineSleep(30);
+        pump();
+    }
+    const std::uint32_t start = platform::clock().tickCount();
+    std::uint32_t now = start;
+    reply.clear();
+    int count = 0;
+    bool okSeen = false;
+    bool altSeen = false;
+    int attempt = 1;
+    bool done = false;
+    bool altDone = false;
+    while (!done && !altDone && static_cast<std::int32_t>(now - start) < timeoutMs) {
+        while (!done && !altDone) {
+            const bVect one = takeRx(1);
+            if (one.empty()) break;
+            const std::uint8_t b = one[0];
+            ++count;
+            reply.push_back(b);
+            if (okTest && !okSeen) okSeen = b == okByte;
+            if (altTest && !altSeen) altSeen = b == altByte;
+            if (!okTest && !altTest) okSeen = true;
+            done = okSeen && count >= minCount;
+            altDone = altSeen && count >= minCount;
+        }
+        if (!done && !altDone) {
+            engineSleep(10);
+            pump();
+            if (resend) {
+                ++attempt;
+                sendRaw(command);
+                reply.clear();
+                count = 0;
+                okSeen = false;
+                altSeen = false;
+                engineSleep(attempt * 10);
+                pump();
+            }
+        }
+        now = platform::clock().tickCount();
+    }
+    reply.insert(reply.end(), rxBuffer.begin(), rxBuffer.end());
+    rxBuffer.clear();
+    if (!done && !altDone) logBuffer(reply, "Received wrong bytes ", "");
+    return done ? 1 : altDone ? 2 : 0;
+}
+
+std::int16_t DwlLink::transactRetry(const bVect& command, bVect& reply, int timeoutMs, int retries,
+                                    std::uint8_t okByte) {
+    std::int16_t result = 0;
+    for (int i = 0; i <= retries; ++i) {
+        result = transact(command, reply, timeoutMs, false, okByte, 0xFF, 1);
+        if (result != 0) break;
+    }
+    return result;
+}
+
+void DwlLink::logBuffer(const bVect& bytes, const KELMO::Str& prefix, const KELMO::Str& suffix) {
+    KELMO::Str message = prefix;
+    char hex[8];
+    for (unsigned char b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        message += "'0x";
+        message += hex;
+        message += "', ";
+    }
+    message += suffix;
+    DWL_LOG("LOGBUFFER", message);
+}
+
+bVect DwlLink::sendCmd(bVect& command, std::int16_t minLength, int timeoutMs, std::uint8_t p) {
+    const std::uint8_t code = command.empty() ? 0 : command[0];
+    appendTrailer(command);
+    bVect reply;
+    transact(command, reply, timeoutMs, false, code, 0xFF, minLength);
+    if (reply.empty()) DWL_RUNTIME_ERROR("DwlOrb::sendCmd", STR_MSG_NO_KERNEL_RESPONSE);
+    if (reply.size() < static_cast<std::size_t>(p) + 4) DWL_RUNTIME_ERROR("DwlOrb::sendCmd", STR_MSG_BAD_KERNEL_RESPONSE + " 1!");
+    const std::uint16_t sum = replyChecksum(reply, p, replyChecksumEnd(reply.size()));
+    const std::size_t n = reply.size();
+    if (reply[0] != code || reply[n - 2] != (sum & 0xFF) || reply[n - 1] != (sum >> 8))
+        DWL_RUNTIME_ERROR("DwlOrb::sendCmd", STR_MSG_BAD_KERNEL_RESPONSE + " 2!");
+    return bVect(reply.begin() + p + 1, reply.end() - 2);
+}
+
+} // namespace KELMO::CTRLORB

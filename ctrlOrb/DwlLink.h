@@ -1,0 +1,77 @@
+#pragma once
+
+#include "DwlTypes.h"
+
+#include "foundation/Bytes.h"
+#include "foundation/Str.h"
+#include "platform/SerialPort.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace KELMO::CTRLORB {
+
+// The engine's serial link to the controller: its own port, the programming-
+// line sequences, the receive buffer and the timed exchange every protocol
+// family stands on. Everything runs on the job's worker thread; received bytes
+// reach the buffer only in pump steps, so the buffer needs no lock.
+class DwlLink {
+public:
+    // The port is created at once, or later with createPort (an engine that
+    // finds another one running never creates one).
+    explicit DwlLink(const DwlParams& params, bool withPort = true);
+    virtual ~DwlLink();
+    DwlLink(const DwlLink&) = delete;
+    DwlLink& operator=(const DwlLink&) = delete;
+
+    // Opens "COMn" with both lines released; RunTimeError when it is not open afterwards.
+    void open(const KELMO::Str& portText);
+    void close();
+    bool isOpen() const;
+
+    // 0 asserts the line, any other value releases it.
+    void setDtr(std::int16_t v);
+    void setRts(std::int16_t v);
+    void setBaud(int baud);
+    void setBreak(bool on);
+
+    void enterDownloadMode(int lineType);
+    void enterRunMode(int lineType);
+    void putInStandby();
+
+    // One message-pump step: the port's arrived bytes go to the receive buffer.
+    void pump();
+    void onRxAvail(const bVect& bytes);
+    void flushRx();
+    unsigned rxCount() const { return static_cast<unsigned>(rxBuffer.size()); }
+    bVect takeRx(unsigned n);
+    bool sendRaw(const bVect& frame);
+
+    // Result: 0 time-out, 1 ok byte (or any byte) and minCount reached, 2 the
+    // alternative byte and minCount reached. 0xFF awaits no byte.
+    std::int16_t transact(const bVect& command, bVect& reply, int timeoutMs, bool resend,
+                          std::uint8_t okByte, std::uint8_t altByte, std::int16_t minCount);
+    std::int16_t transactRetry(const bVect& command, bVect& reply, int timeoutMs, int retries,
+                               std::uint8_t okByte);
+    void logBuffer(const bVect& bytes, const KELMO::Str& prefix, const KELMO::Str& suffix);
+
+    // One framed kernel command of download mode 0; the payload of the reply.
+    bVect sendCmd(bVect& command, std::int16_t minLength, int timeoutMs, std::uint8_t p);
+
+    platform::SerialPort& serialPort() { return *port; }
+
+protected:
+    void createPort();
+
+    // The map's index operation inserts a missing key with an empty value.
+    KELMO::Str& param(const char* key) { return params[key]; }
+
+    DwlParams params;
+    std::unique_ptr<platform::SerialPort> port;
+    bVect rxBuffer;
+};
+
+// Waits of the engine never run backwards: a negative time is no wait.
+void engineSleep(std::int64_t ms);
+
+} // namespace KELMO::CTRLORB

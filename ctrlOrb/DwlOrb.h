@@ -1,0 +1,104 @@
+#pragma once
+
+#include "DwlLink.h"
+#include "DwlStatus.h"
+#include "DwlTypes.h"
+
+#include "foundation/Bytes.h"
+#include "foundation/Str.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace KELMO::CTRLORB {
+
+// One flash block of download mode 0: offset from the flash base and length.
+struct FlashBlock {
+    std::uint32_t from = 0;
+    std::uint32_t length = 0;
+};
+
+// The download engine: carries out one operation on one controller on its own
+// worker thread, publishes progress and outcome through the status variables,
+// and deletes itself when its job is over. Create it with new and keep no
+// pointer: the worker thread owns it.
+class DwlOrb : public DwlLink {
+public:
+    // Thrown by the transfer steps when they find the termination request set.
+    struct Abort {};
+
+    DwlOrb(const KELMO::Str& comPort, const bVect& kernelImage, const bVect& programImage,
+           const DwlParams& params, int op, bool showReport);
+    ~DwlOrb() override;
+
+    // The termination request: only sets the flag the transfer steps test.
+    void Terminate() { terminated.store(true); }
+    bool Terminated() const { return terminated.load(); }
+
+    // Replaces the engine's texts by their translations.
+    static void loadMessageTexts();
+
+    // Identity read over Modbus before the engine opens its own port; always true.
+    bool checkHwCompatibility(int comNumber);
+
+    // Download mode 0.
+    void dwlKernel();
+    void dwlProg();
+
+    // Steps of download modes 1 and 2, the recovery and the web transfers:
+    // until they are built they end the run with a DeviceError that says so.
+    void dwlKernelMode1();
+    void dwlProgMode1();
+    void checkFlashWithProgDwl_Mode1();
+    bool dwlProgMode2(bool pages, KELMO::Str& failPhase, KELMO::Str& failResult);
+    bVect dwlProgExtractFromController(bool pages);
+    bool formatWebDrive();
+    bool dwlWebSingleFile();
+    bool dwlWebSite();
+    KELMO::Str readInfoReport();
+    KELMO::Str recoverComPort(bool releaseAllowed, int retry);
+
+private:
+    friend void runDwlJob(DwlOrb* engine);
+
+    void Execute();
+    void runTransfer(bool& lastOk, bool& pagesTriedLast);
+    void transferMode2Download(bool& lastOk, bool& pagesTriedLast);
+    void transferUpload();
+    void transferWeb();
+    void completionTexts(bool lastOk, bool pagesTriedLast, std::int64_t startMs);
+    void waitForRestartedController();
+    void abortedTexts();
+    void endRun(int state);
+    void abortIfRequested();
+    void saveUploadedFile(const KELMO::Str& path, const bVect& image);
+
+    KELMO::Str comPort;
+    int downloadMode = 0;
+    bool showReport = false;
+    std::uint16_t blockSize = 0;
+    bVect kernelImage;
+    bVect programImage;
+    int op = 0;
+    std::uint32_t progressDivisor = 1;
+    std::uint32_t programmedBytes = 0;
+
+    // What the last failed mode 2 transfer reported.
+    KELMO::Str failPhase;
+    KELMO::Str failResult;
+
+    std::atomic<bool> terminated{false};
+    bool registered = false;
+};
+
+// Requests termination of the running engine and joins every worker thread,
+// waiting at most timeoutMs (real time) in all; false when a worker is still
+// running after that (its thread is then left to finish on its own).
+bool shutdownDwlEngine(int timeoutMs);
+
+// Tests: a function the worker thread runs before the job body starts.
+void setDwlJobStartHook(std::function<void()> hook);
+
+} // namespace KELMO::CTRLORB

@@ -1,0 +1,186 @@
+#include "DwlOrb.h"
+
+#include "ClassLibrary.h"
+#include "texts/Commonlangstr.h"
+#include "EngineLog.h"
+#include "EngineTexts.h"
+#include "SuiteConstants.h"
+
+#include "foundation/Language.h"
+#include "platform/Clock.h"
+
+#include <exception>
+
+namespace KELMO::CTRLORB {
+
+void startDwlWorker(DwlOrb* engine);
+
+namespace {
+const char* const jobFunction = "DwlOrb::Execute";
+} // namespace
+
+DwlOrb::DwlOrb(const KELMO::Str& port, const bVect& kernel, const bVect& program, const DwlParams& p, int operation,
+               bool report)
+    : DwlLink(p, false), comPort(port), showReport(report), kernelImage(kernel), programImage(program), op(operation) {
+    {
+        std::lock_guard guard(dwlRegistrationLock());
+        if (dwlInstance) {
+            // Another engine runs: this one does nothing and releases itself.
+            terminated.store(true);
+        } else {
+            dwlInstance = this;
+            registered = true;
+        }
+    }
+    if (registered) {
+        downloadMode = param("DownloadMode").toInt();
+        createPort();
+        dwlResultText.clear();
+        dwlPhaseText.clear();
+        dwlDetailText.clear();
+        dwlState.store(DwlState::Idle);
+        const auto total = static_cast<std::uint32_t>(programImage.size() + kernelImage.size());
+        progressDivisor = total / 1000 > 0 ? total / 1000 : 1;
+        dwlProgress.store(0);
+        dwlControllerName.clear();
+        dwlHwFamily.clear();
+        dwlIdentityChecked.store(false);
+        dwlRetryCount.store(1);
+        if (param("TimeActiveReset").toInt() == 0) param("TimeActiveReset") = "2000";
+        if (param("GeneralTimeOut").toInt() == 0) param("GeneralTimeOut") = "5000";
+        loadMessageTexts();
+    }
+    startDwlWorker(this);
+}
+
+DwlOrb::~DwlOrb() {
+    close();
+    std::lock_guard guard(dwlRegistrationLock());
+    if (dwlInstance == this) dwlInstance = nullptr;
+}
+
+void DwlOrb::loadMessageTexts() {
+#define KELMO_TRANSLATE_ENGINE_TEXT(id, text) id = KELMO::translate(#id);
+    KELMO_ENGINE_TEXTS(KELMO_TRANSLATE_ENGINE_TEXT)
+#undef KELMO_TRANSLATE_ENGINE_TEXT
+}
+
+void DwlOrb::abortIfRequested() {
+    if (terminated.load()) throw Abort{};
+}
+
+void DwlOrb::Execute() {
+    if (terminated.load()) {
+        if (!registered) return;
+        abortedTexts();
+        endRun(DwlState::Aborted);
+        return;
+    }
+    const int lineType = programmingLineType(params, downloadMode);
+    int endState = DwlState::Finished;
+    try {
+        dwlIdentityChecked.store(false);
+        const std::int64_t startMs = platform::clock().nowMs();
+        dwlState.store(DwlState::Running);
+        if (downloadMode == 2) {
+            dwlPhaseText = STR_MSG_RECOVERING_COM_PORT;
+            comPort = recoverComPort(true, 0);
+            engineSleep(2000);
+        }
+        const int comNumber = comPort.find("COM") != KELMO::Str::npos ? StrToInt(KELMO::Str(comPort.substr(3)))
+                                                                      : StrToInt(comPort);
+        checkHwCompatibility(comNumber);
+        dwlPhaseText = KELMO::STR_MSG_OPENING + " " + comPort;
+        DWL_LOG(jobFunction, "Open COM");
+        open(comPort);
+        dwlPhaseText = comPort + " " + STR_MSG_OPENED;
+        if (downloadMode == 1) {
+            dwlPhaseText = STR_MSG_INITIALIZATION;
+            DWL_LOG(jobFunction, "Put COPLA in Standby");
+            putInStandby();
+        }
+        DWL_LOG(jobFunction, "Set Download");
+        enterDownloadMode(lineType);
+
+        bool lastOk = false;
+        bool pagesTriedLast = false;
+        runTransfer(lastOk, pagesTriedLast);
+
+        if (downloadMode != 2) {
+            DWL_LOG(jobFunction, "Set Run!");
+            enterRunMode(lineType);
+        }
+        close();
+        completionTexts(lastOk, pagesTriedLast, startMs);
+        if (op == DwlOp::Download && downloadMode == 2 && lastOk) waitForRestartedController();
+    } catch (const Abort&) {
+        abortedTexts();
+        endState = DwlState::Aborted;
+    } catch (const std::exception& e) {
+        dwlResultText = KELMO::Str(e.what());
+        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + e.what();
+        endState = DwlState::Failed;
+    } catch (...) {
+        dwlResultText = KELMO::STR_MSG_UNKNOWN_ERROR + ".\n" + STR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN;
+        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + KELMO::STR_MSG_UNKNOWN_ERROR;
+        dwlDetailText = STR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN;
+        endState = DwlState::Failed;
+    }
+    if (endState != DwlState::Finished) {
+        // Release the controller whatever failed; a line that cannot be set must not stop the release.
+        try {
+            enterRunMode(lineType);
+        } catch (...) {
+        }
+        close();
+    }
+    endRun(endState);
+}
+
+void DwlOrb::abortedTexts() {
+    dwlResultText = STR_MSG_ABORTED + " ";
+    const KELMO::Str& what = op == DwlOp::Upload ? KELMO::STR_MSG_UPLOAD_ABORTED : KELMO::STR_MSG_DOWNLOAD_ABORTED;
+    dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + what + "!";
+}
+
+void DwlOrb::endRun(int state) {
+    // The window sees the end state only with the engine unregistered and its texts final.
+    std::lock_guard guard(dwlRegistrationLock());
+    if (dwlInstance == this) dwlInstance = nullptr;
+    registered = false;
+    dwlState.store(state, std::memory_order_release);
+}
+
+void DwlOrb::completionTexts(bool lastOk, bool pagesTriedLast, std::int64_t startMs) {
+    if (op == DwlOp::Download && downloadMode == 2 && !lastOk) {
+        dwlProgress.store(0);
+        KELMO::Str phase = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_FILE_TRANSFER_ERROR;
+        KELMO::Str result = STR_MSG_FILE_TRANSFER_ERROR;
+        if (pagesTriedLast) {
+            const KELMO::Str pages = " (" + KELMO::STR_ZAVI_PAGES + ")";
+            phase += pages;
+            result += pages;
+        }
+        dwlPhaseText = failPhase.empty() ? phase : failPhase;
+        dwlResultText = failResult.empty() ? result : failResult;
+        return;
+    }
+    if (op == DwlOp::Download) {
+        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_DOWNLOAD_OK;
+        dwlResultText = STR_MSG_DOWNLOAD_OK + " ";
+    } else if (op == DwlOp::Upload) {
+        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_UPLOAD_OK;
+        dwlResultText = STR_MSG_UPLOAD_OK + " ";
+    }
+    const ElapsedFields elapsed = decodeElapsed(platform::clock().nowMs() - startMs);
+    KELMO::Str line = "\n" + KELMO::STR_MSG_ELAPSED_TIME + ": ";
+    line += elapsed.minutes;
+    line += " min ";
+    line += KELMO::STR_AND.toLower();
+    line += " ";
+    line += elapsed.seconds;
+    line += " sec!";
+    dwlResultText = dwlResultText.get() + line;
+}
+
+} // namespace KELMO::CTRLORB

@@ -1,0 +1,173 @@
+#include "DwlOrb.h"
+
+#include "ClassLibrary.h"
+#include "texts/Commonlangstr.h"
+#include "EngineLog.h"
+#include "EngineTexts.h"
+#include "SuiteConstants.h"
+#include "UploadFile.h"
+
+
+namespace KELMO::CTRLORB {
+
+namespace {
+const char* const jobFunction = "DwlOrb::Execute";
+} // namespace
+
+void DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
+    const bool download = op == DwlOp::Download || op == DwlOp::DownloadZavi;
+    if (download && downloadMode == 2) {
+        transferMode2Download(lastOk, pagesTriedLast);
+    } else if (download && downloadMode == 1) {
+        DWL_LOG(jobFunction, "Try Download Kernel...");
+        dwlKernelMode1();
+        DWL_LOG(jobFunction, "Try Download Program... ");
+        dwlProgMode1();
+        if (readFlag(param("ExecFlashCheck"))) checkFlashWithProgDwl_Mode1();
+    } else if (download && downloadMode == 0) {
+        DWL_LOG(jobFunction, "Try Download Kernel...");
+        dwlKernel();
+        DWL_LOG(jobFunction, "Try Download Program... ");
+        dwlProg();
+    } else if (op == DwlOp::Upload) {
+        transferUpload();
+    } else if (op == DwlOp::DownloadWeb && downloadMode == 2) {
+        transferWeb();
+    }
+}
+
+void DwlOrb::transferMode2Download(bool& lastOk, bool& pagesTriedLast) {
+    DWL_LOG(jobFunction, "Try Download ZAVI... ");
+    const KELMO::Str pages = " (" + KELMO::STR_ZAVI_PAGES + ")";
+    if (!kernelImage.empty()) {
+        pagesTriedLast = true;
+        do {
+            dwlProgress.store(0);
+            failPhase.clear();
+            failResult.clear();
+            lastOk = dwlProgMode2(true, failPhase, failResult);
+        } while (!lastOk && dwlRetryCount.load() <= 3);
+        if (lastOk) {
+            dwlProgress.store(1000);
+            dwlResultText = STR_MSG_DOWNLOAD_OK + pages;
+            dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_DOWNLOAD_OK + pages;
+        } else {
+            dwlProgress.store(0);
+            dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_FILE_TRANSFER_ERROR + pages;
+            dwlResultText = STR_MSG_FILE_TRANSFER_ERROR + pages;
+            if (!failPhase.empty()) dwlPhaseText = failPhase;
+            if (!failResult.empty()) dwlResultText = failResult;
+        }
+    }
+    if (op == DwlOp::Download && dwlRetryCount.load() <= 3) {
+        DWL_LOG(jobFunction, "Try Download Program... ");
+        pagesTriedLast = false;
+        do {
+            dwlProgress.store(0);
+            failPhase.clear();
+            failResult.clear();
+            lastOk = dwlProgMode2(false, failPhase, failResult);
+        } while (!lastOk && dwlRetryCount.load() <= 3);
+    }
+}
+
+void DwlOrb::transferUpload() {
+    if (downloadMode == 1) {
+        DWL_LOG(jobFunction, "Try Extabiling connection and download kernel... ");
+        dwlKernelMode1();
+    }
+    DWL_LOG(jobFunction, "Try Reading Program... ");
+    dwlProgress.store(0);
+    const bVect image = dwlProgExtractFromController(false);
+    // Only modes 1 and 2 can read a controller back; an empty image here is no
+    // upload at all and must not replace the user's file.
+    if (downloadMode != 1 && downloadMode != 2) DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR);
+    const KELMO::Str path = param("prgPath");
+    saveUploadedFile(path, image);
+    if (downloadMode == 2) {
+        dwlProgress.store(0);
+        const bVect pagesImage = dwlProgExtractFromController(true);
+        saveUploadedFile(ChangeFileExt(path, EXT_PXDE), pagesImage);
+    }
+}
+
+void DwlOrb::saveUploadedFile(const KELMO::Str& path, const bVect& image) {
+    if (!writeFileWhole(path, image)) DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR + ": " + path);
+}
+
+void DwlOrb::transferWeb() {
+    if (readFlag(param("OnlyFormat_WEB"))) {
+        setBaud(921600);
+        const bool ok = formatWebDrive();
+        setBreak(true);
+        if (ok) {
+            dwlProgress.store(1000);
+            dwlResultText = KELMO::Str("Erase OK!");
+            dwlPhaseText = KELMO::STR_MSG_FINISHED + ": Erase OK!";
+        } else {
+            dwlProgress.store(0);
+            dwlResultText = STR_MSG_ERASE_ERROR;
+            dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_ERASE_ERROR;
+        }
+        return;
+    }
+    bool ok;
+    if (readFlag(param("DwlSingleFile_WEB"))) {
+        DWL_LOG(jobFunction, "Try Download Web File... ");
+        ok = dwlWebSingleFile();
+    } else {
+        DWL_LOG(jobFunction, "Try Download WebSite... ");
+        ok = dwlWebSite();
+    }
+    if (ok) {
+        dwlProgress.store(1000);
+        dwlResultText = STR_MSG_DOWNLOAD_OK;
+        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_DOWNLOAD_OK;
+    } else {
+        dwlProgress.store(0);
+        dwlResultText = STR_MSG_FILE_TRANSFER_ERROR;
+        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_FILE_TRANSFER_ERROR;
+    }
+}
+
+void DwlOrb::waitForRestartedController() {
+    dwlProgress.store(0);
+    progressDivisor = 22;
+    dwlPhaseText = STR_MSG_PROGRAMMING_DEVICE + "...";
+    StringList list;
+    listUsbDrives(list);
+    int idx = findMakerDrive(&list);
+    int n = 0;
+    while (!isOpen() && idx < 0 && n < 25) {
+        try {
+            open(comPort);
+        } catch (...) {
+            // The controller is still restarting.
+        }
+        list.clear();
+        listUsbDrives(list);
+        pump();
+        idx = findMakerDrive(&list);
+        if (!isOpen() && idx < 0) {
+            engineSleep(800);
+            ++n;
+        }
+        dwlProgress.fetch_add(22);
+    }
+    dwlProgress.fetch_add(22 * (25 - n));
+    if (isOpen()) {
+        dwlPhaseText = STR_MSG_GENERATING_REPORT + "...";
+        readInfoReport();
+        close();
+        dwlProgress.store(1000);
+        dwlPhaseText = STR_MSG_PROGRAMMATION_END;
+    } else if (idx >= 0) {
+        dwlProgress.store(1000);
+        dwlPhaseText = STR_MSG_PROGRAMMATION_END;
+    } else {
+        dwlPhaseText = STR_MSG_GENERATION_REPORT_ERROR;
+        close();
+    }
+}
+
+} // namespace KELMO::CTRLORB

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "foundation/Exceptions.h"
+#include "foundation/Str.h"
+#include "foundation/TraceLog.h"
+
+// The engine's trace lines and exceptions name the engine as their source and
+// the member as the user-facing function, whatever file holds the code.
+#define DWL_LOG(function, message) ::KELMO::log("DwlOrb", (function), __LINE__, ::KELMO::Str(message).c_str())
+#define DWL_RUNTIME_ERROR(function, message) \
+    throw ::KELMO::RunTimeError("DwlOrb", (function), __LINE__, (message), true)
+#define DWL_DEVICE_ERROR(function, message) \
+    throw ::KELMO::DeviceError("DwlOrb", (function), __LINE__, (message), false)

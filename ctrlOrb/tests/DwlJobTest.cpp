@@ -1,0 +1,296 @@
+#include "EngineRun.h"
+
+#include "ctrlOrb/EngineTexts.h"
+#include "foundation/tests/LogFixture.h"
+#include "platform/tests/TempDir.h"
+#include "texts/Commonlangstr.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <regex>
+
+using namespace KELMO::CTRLORB;
+using namespace ctrlorb_testing;
+
+namespace {
+
+const std::regex elapsedLine("\nElapsed Time: [0-9]+ min and [0-9]+ sec!");
+
+// Records, for every event on the engine's port (the one opened at 9600/no
+// parity is not the Modbus master's), the state the window could see then.
+struct RecordingPeer : WirePeer {
+    struct Seen {
+        PortEvent event;
+        int state;
+        bool registered;
+        int comNumber;
+    };
+    std::mutex lock;
+    std::vector<Seen> seen;
+
+    void onEvent(InProcessPort& port, const PortEvent& event) override {
+        if (port.parity() == platform::Parity::None) {
+            std::lock_guard guard(lock);
+            seen.push_back({event, dwlState.load(), isDwlEngineRegistered(), port.comNumber()});
+        }
+        WirePeer::onEvent(port, event);
+    }
+    void clear() {
+        std::lock_guard guard(lock);
+        seen.clear();
+    }
+    std::vector<Seen> events() {
+        std::lock_guard guard(lock);
+        return seen;
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        std::int64_t start = -1;
+        for (const auto& s : events()) {
+            const auto k = s.event.kind;
+            if (k == PortEvent::Kind::Open) start = s.event.timeMs;
+            if (k == PortEvent::Kind::Open || k == PortEvent::Kind::Close || k == PortEvent::Kind::Dtr ||
+                k == PortEvent::Kind::Rts)
+                out.push_back(std::to_string(s.event.timeMs - start) + ":" + platform::toString(k) +
+                              (k == PortEvent::Kind::Dtr || k == PortEvent::Kind::Rts ? "=" + std::to_string(s.event.value)
+                                                                                      : ""));
+        }
+        return out;
+    }
+};
+
+class DwlJobTest : public LogFixture {
+protected:
+    void start(const KELMO::Str& port, DwlParams params, int op, const bVect& kernel = {}, const bVect& program = {}) {
+        new DwlOrb(port, kernel, program, params, op, false);
+    }
+
+    RecordingPeer peer;
+    WireFixture fixture{peer};
+    EngineRunGuard guard;
+};
+
+// Holds the first job at its start until released.
+class StartGate {
+public:
+    StartGate() {
+        setDwlJobStartHook([this] {
+            std::unique_lock l(lock);
+            if (calls++ > 0) return;
+            entered = true;
+            changed.notify_all();
+            changed.wait(l, [this] { return open; });
+        });
+    }
+    void waitEntered() {
+        std::unique_lock l(lock);
+        changed.wait(l, [this] { return entered; });
+    }
+    void release() {
+        std::lock_guard l(lock);
+        open = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    int calls = 0;
+    bool entered = false;
+    bool open = false;
+};
+
+} // namespace
+
+TEST_F(DwlJobTest, WebOperationInModeZeroRunsOnlyTheFrame) {
+    start("COM5", {{"DownloadMode", "0"}, {"UserProgramMode", "2"}}, DwlOp::DownloadWeb);
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_FALSE(end.registered);
+    EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
+    EXPECT_EQ(end.phase, "COM5 STR_MSG_OPENED");
+    // Mode 0 always uses line type 0: DTR held for the default 2000 ms, then released.
+    EXPECT_EQ(peer.lines(), (std::vector<std::string>{"0:Open", "0:Dtr=0", "0:Rts=0", "0:Dtr=1", "2000:Dtr=0",
+                                                      "2000:Close"}));
+    EXPECT_EQ(peer.events().front().comNumber, 5);
+}
+
+TEST_F(DwlJobTest, WebOperationInModeOneRunsStandbyAndTheChosenLineType) {
+    start("COM5", {{"DownloadMode", "1"}, {"PrgModeNumLine", "2"}}, DwlOp::DownloadWeb);
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
+    EXPECT_EQ(end.phase, "STR_MSG_INITIALIZATION");
+    EXPECT_EQ(peer.lines(),
+              (std::vector<std::string>{"0:Open", "0:Dtr=0", "0:Rts=0", "0:Rts=0", "50:Dtr=1", "100:Dtr=0",
+                                        "600:Dtr=1", "600:Rts=1", "650:Dtr=0", "700:Dtr=1", "700:Rts=0", "750:Dtr=0",
+                                        "800:Close"}));
+}
+
+TEST_F(DwlJobTest, ElapsedLineCountsVirtualTime) {
+    // An hour more than shown: whole hours are dropped. The silent identity read adds under a second.
+    start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", "3725000"}}, DwlOp::DownloadWeb);
+    const EndSnapshot end = waitForEnd();
+    EXPECT_TRUE(std::regex_match(end.result, std::regex("\nElapsed Time: 2 min and [56] sec!"))) << end.result;
+}
+
+TEST_F(DwlJobTest, AbortBeforeStartOpensNothing) {
+    StartGate gate;
+    start("COM5", {{"DownloadMode", "0"}}, DwlOp::Download, {1, 2}, {3});
+    gate.waitEntered();
+    EXPECT_TRUE(requestDwlTermination());
+    gate.release();
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Aborted);
+    EXPECT_FALSE(end.registered);
+    EXPECT_EQ(end.result, "STR_MSG_ABORTED ");
+    EXPECT_EQ(end.phase, "Finished: Download aborted!");
+    EXPECT_TRUE(peer.events().empty());
+}
+
+TEST_F(DwlJobTest, AbortedUploadNamesTheUpload) {
+    StartGate gate;
+    start("COM5", {{"DownloadMode", "2"}}, DwlOp::Upload);
+    gate.waitEntered();
+    requestDwlTermination();
+    gate.release();
+    EXPECT_EQ(waitForEnd().phase, "Finished: Upload aborted!");
+}
+
+TEST_F(DwlJobTest, SecondEngineWhileOneRunsChangesNothing) {
+    StartGate gate;
+    start("COM5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+    gate.waitEntered();
+    dwlPhaseText = KELMO::Str("first engine's phase");
+    const std::size_t portsBefore = fixture.madePorts().size();
+    start("COM6", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+    // The second engine ends on its own; nothing it could touch has changed.
+    EXPECT_TRUE(isDwlEngineRegistered());
+    EXPECT_EQ(dwlState.load(), DwlState::Idle);
+    EXPECT_EQ(dwlPhaseText.get(), "first engine's phase");
+    EXPECT_EQ(fixture.madePorts().size(), portsBefore);
+    gate.release();
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Finished);
+    for (const auto& seen : peer.events()) {
+        EXPECT_EQ(seen.comNumber, 5);
+    }
+}
+
+TEST_F(DwlJobTest, FailedStepReleasesTheControllerBeforeTheEndState) {
+    start("COM5", {{"DownloadMode", "0"}, {"BIROMRate", "9600"}}, DwlOp::Download, {1, 2, 3}, {4});
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_FALSE(end.registered);
+    EXPECT_EQ(end.result, "STR_MSG_NO_BIROM_RESPONSE");
+    EXPECT_EQ(end.phase, "Finished: STR_MSG_NO_BIROM_RESPONSE");
+    const auto seen = peer.events();
+    ASSERT_GE(seen.size(), 2u);
+    const auto& release = seen[seen.size() - 2];
+    const auto& close = seen.back();
+    EXPECT_EQ(release.event.kind, PortEvent::Kind::Dtr);
+    EXPECT_EQ(release.event.value, 0);
+    EXPECT_EQ(close.event.kind, PortEvent::Kind::Close);
+    for (const auto* s : {&release, &close}) {
+        EXPECT_EQ(s->state, DwlState::Running);
+        EXPECT_TRUE(s->registered);
+    }
+}
+
+TEST_F(DwlJobTest, PortTextThatIsNoNumberEndsInTheUnknownErrorClause) {
+    start("COMx", {{"DownloadMode", "0"}}, DwlOp::Download);
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_EQ(end.result, "Unknown error.\nSTR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
+    EXPECT_EQ(end.phase, "Finished: Unknown error");
+    EXPECT_EQ(end.detail, "STR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
+}
+
+TEST_F(DwlJobTest, PortThatCannotOpenFails) {
+    peer.refuseOpen = true;
+    start("COM9", {{"DownloadMode", "0"}}, DwlOp::Download);
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_EQ(end.result, "Cannot open COM port 9");
+}
+
+TEST_F(DwlJobTest, StepsNotYetAvailableNeverReportSuccess) {
+    struct Case {
+        int mode;
+        int op;
+        const char* params;
+    };
+    for (const Case c : {Case{1, DwlOp::Download, ""}, Case{1, DwlOp::Upload, ""}, Case{2, DwlOp::Download, ""},
+                         Case{2, DwlOp::DownloadWeb, ""}}) {
+        start("COM5", {{"DownloadMode", KELMO::Str(c.mode)}}, c.op, {1}, {2});
+        const EndSnapshot end = waitForEnd();
+        EXPECT_EQ(end.state, DwlState::Failed) << c.mode << "/" << c.op;
+        EXPECT_EQ(end.result.rfind("Not available in this version: ", 0), 0u) << end.result;
+    }
+}
+
+TEST_F(DwlJobTest, UploadInModeZeroFailsWithoutTouchingTheFile) {
+    testing_support::TempDir dir;
+    const std::string path = dir.file("app.pxdb");
+    ASSERT_TRUE(KELMO::Str("user's program").writeFile(path));
+    start("COM5", {{"DownloadMode", "0"}, {"prgPath", path}}, DwlOp::Upload);
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_EQ(end.result, "STR_MSG_UPLOADING_ERROR");
+    KELMO::Str content;
+    ASSERT_TRUE(content.readFile(path));
+    EXPECT_EQ(content, "user's program");
+}
+
+TEST_F(DwlJobTest, EngineTextsBecomeTheirIdsWithoutADatabase) {
+    STR_MSG_DOWNLOAD_OK = "Download OK!";
+    start("COM5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+    waitForEnd();
+    EXPECT_EQ(STR_MSG_DOWNLOAD_OK, "STR_MSG_DOWNLOAD_OK");
+}
+
+TEST_F(DwlJobTest, ManyRunsInARowEachEndStateIsFinal) {
+    for (int run = 0; run < 40; ++run) {
+        StartGate* gate = run % 4 == 1 ? new StartGate : nullptr;
+        start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", "10"}}, DwlOp::DownloadWeb);
+        if (gate) {
+            gate->waitEntered();
+            requestDwlTermination();
+            gate->release();
+        } else if (run % 4 == 3) {
+            requestDwlTermination(); // may arrive before or after the job's start
+        }
+        const EndSnapshot end = waitForEnd();
+        EXPECT_FALSE(end.registered) << run;
+        if (end.state == DwlState::Aborted) {
+            EXPECT_EQ(end.result, "STR_MSG_ABORTED ") << run;
+        } else {
+            EXPECT_EQ(end.state, DwlState::Finished) << run;
+            EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << run << end.result;
+        }
+        if (gate) {
+            EXPECT_EQ(end.state, DwlState::Aborted);
+            setDwlJobStartHook({});
+            // The engine has ended; its hook call is over once the worker is joined.
+            EXPECT_TRUE(shutdownDwlEngine(60000));
+            delete gate;
+        }
+    }
+}
+
+TEST_F(DwlJobTest, HoldTimeReadsHexadecimalAndDefaultsWhenZero) {
+    struct Case {
+        const char* value;
+        const char* release;
+    };
+    for (const Case c : {Case{"0", "2000:Dtr=0"}, Case{"0x7D0", "2000:Dtr=0"}, Case{"300", "300:Dtr=0"},
+                         Case{"-5", "0:Dtr=0"}}) {
+        peer.clear();
+        start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", c.value}}, DwlOp::DownloadWeb);
+        EXPECT_EQ(waitForEnd().state, DwlState::Finished);
+        const auto lines = peer.lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.release) << c.value;
+    }
+}

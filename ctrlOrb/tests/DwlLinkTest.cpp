@@ -1,0 +1,185 @@
+#include "WirePeer.h"
+
+#include "ctrlOrb/DwlLink.h"
+#include "foundation/Exceptions.h"
+#include "foundation/tests/LogFixture.h"
+#include "platform/PlatformError.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using namespace KELMO::CTRLORB;
+using namespace ctrlorb_testing;
+
+namespace {
+
+class DwlLinkTest : public LogFixture {
+protected:
+    explicit DwlLinkTest(DwlParams params = {}) : link(params) {}
+
+    InProcessPort& wire() { return *fixture.madePorts().at(0); }
+
+    std::vector<PortEvent> eventsOf(PortEvent::Kind kind) {
+        std::vector<PortEvent> out;
+        for (const auto& e : wire().events())
+            if (e.kind == kind) out.push_back(e);
+        return out;
+    }
+
+    WirePeer peer;
+    WireFixture fixture{peer};
+    DwlLink link;
+};
+
+struct Reply {
+    int toSending; // index of the write it answers
+    Bytes bytes;
+    int afterMs;   // delay after that write
+};
+
+struct TransactCase {
+    const char* name;
+    std::vector<Reply> replies;
+    int timeoutMs;
+    bool resend;
+    std::uint8_t ok;
+    std::uint8_t alt;
+    std::int16_t minCount;
+    std::int16_t result;
+    Bytes reply;
+    std::vector<int> sendTimes; // relative to the first write
+    std::optional<int> endsAt;  // clock when transact returns, relative to the first write
+    const char* logged;         // the wrong-bytes line, or nullptr when none is written
+};
+
+const TransactCase transactCases[] = {
+    {"OkByteAnywhere", {{0, {0x06, 0x15, 0x11}, 5}}, 1000, false, 0x11, 0xFF, 1, 1, {0x06, 0x15, 0x11}, {0}, {}, nullptr},
+    {"TooFewBytesTimesOut", {{0, {0x06, 0x15, 0x11}, 5}}, 1000, false, 0x11, 0xFF, 4, 0, {0x06, 0x15, 0x11}, {0}, 1000,
+     "Received wrong bytes '0x06', '0x15', '0x11', "},
+    {"AlternativeByte", {{0, {0x58}, 5}}, 1000, false, 0xFF, 0x58, 1, 2, {0x58}, {0}, {}, nullptr},
+    {"OkWinsOverAlternative", {{0, {0x58, 0x11}, 5}}, 1000, false, 0x11, 0x58, 2, 1, {0x58, 0x11}, {0}, {}, nullptr},
+    {"AnyBytesCount", {{0, {0x01}, 5}, {0, {0x02}, 15}, {0, {0x03}, 25}}, 1000, false, 0xFF, 0xFF, 3, 1,
+     {0x01, 0x02, 0x03}, {0}, 30, nullptr},
+    {"SilentTimesOut", {}, 100, false, 0x11, 0xFF, 1, 0, {}, {0}, 100, "Received wrong bytes "},
+    {"ZeroTimeoutNoCycle", {{0, {0x11}, 0}}, 0, false, 0x11, 0xFF, 1, 0, {0x11}, {0}, 0, "Received wrong bytes '0x11', "},
+    {"NegativeTimeoutNoCycle", {}, -5, false, 0x11, 0xFF, 1, 0, {}, {0}, 0, "Received wrong bytes "},
+    {"ResendUntilThirdSending", {{0, {0xAA}, 5}, {2, {0x11}, 5}}, 1000, true, 0x11, 0xFF, 1, 1, {0x11}, {0, 40, 70}, 100,
+     nullptr},
+    {"ResendKeepsPacing", {}, 100, true, 0x11, 0xFF, 1, 0, {}, {0, 40, 70, 110}, 150, "Received wrong bytes "},
+    {"LateBytesStayBehindOk", {{0, {0x11}, 5}, {0, {0x22}, 6}}, 1000, false, 0x11, 0xFF, 1, 1, {0x11, 0x22}, {0}, {},
+     nullptr},
+};
+
+class TransactTable : public DwlLinkTest, public ::testing::WithParamInterface<TransactCase> {};
+
+
+void PrintTo(const TransactCase& c, std::ostream* os) { *os << c.name; }
+
+} // namespace
+
+TEST_P(TransactTable, Exchange) {
+    const TransactCase& c = GetParam();
+    peer.answer = [&c](InProcessPort& port, const Bytes&, int index, std::int64_t at) {
+        for (const auto& r : c.replies)
+            if (r.toSending == index) port.deliver(r.bytes, at + r.afterMs);
+    };
+    link.open("COM3");
+    bVect reply{0x99};
+    const std::int16_t result = link.transact({0x42}, reply, c.timeoutMs, c.resend, c.ok, c.alt, c.minCount);
+    const std::int64_t end = fixture.clock.nowMs();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(reply, c.reply);
+
+    const auto writes = eventsOf(PortEvent::Kind::Write);
+    ASSERT_GE(writes.size(), 1u);
+    std::vector<int> times;
+    for (const auto& w : writes) times.push_back(static_cast<int>(w.timeMs - writes[0].timeMs));
+    EXPECT_EQ(times, c.sendTimes);
+    if (c.endsAt) {
+        EXPECT_EQ(end - writes[0].timeMs, *c.endsAt);
+    }
+
+    const KELMO::Str log = readLog();
+    if (c.logged) {
+        EXPECT_NE(log.find("LOGBUFFER"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    } else {
+        EXPECT_EQ(log.find("Received wrong bytes"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransactTable, ::testing::ValuesIn(transactCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DwlLinkTest, TransactFlushesOldBytesBeforeSending) {
+    link.open("COM3");
+    wire().deliver({0x11}, fixture.clock.nowMs());
+    link.pump();
+    EXPECT_EQ(link.rxCount(), 1u);
+    bVect reply;
+    EXPECT_EQ(link.transact({0x42}, reply, 50, false, 0x11, 0xFF, 1), 0);
+    EXPECT_TRUE(reply.empty());
+}
+
+TEST_F(DwlLinkTest, TransactRetryRepeatsUntilAnAnswer) {
+    link.open("COM3");
+    bVect reply;
+    EXPECT_EQ(link.transactRetry({0x42}, reply, 100, 2, 0x11), 0);
+    EXPECT_EQ(eventsOf(PortEvent::Kind::Write).size(), 3u);
+
+    peer.answer = [](InProcessPort& port, const Bytes&, int index, std::int64_t at) {
+        if (index == 4) port.deliver({0x11}, at + 5);
+    };
+    EXPECT_EQ(link.transactRetry({0x42}, reply, 100, 5, 0x11), 1);
+    EXPECT_EQ(eventsOf(PortEvent::Kind::Write).size(), 5u);
+    EXPECT_EQ(link.transactRetry({0x42}, reply, 100, -1, 0x11), 0);
+    EXPECT_EQ(eventsOf(PortEvent::Kind::Write).size(), 5u);
+}
+
+TEST_F(DwlLinkTest, TakeRxTakesWholeCountsOnly) {
+    link.onRxAvail({1, 2, 3});
+    EXPECT_TRUE(link.takeRx(4).empty());
+    EXPECT_EQ(link.rxCount(), 3u);
+    EXPECT_EQ(link.takeRx(2), (bVect{1, 2}));
+    EXPECT_EQ(link.rxCount(), 1u);
+}
+
+TEST_F(DwlLinkTest, OpenReleasesBothLinesBeforeOpening) {
+    link.setDtr(0);
+    link.open("COM7");
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_EQ(wire().comNumber(), 7);
+    EXPECT_FALSE(wire().wireDtr());
+    EXPECT_FALSE(wire().wireRts());
+    link.close();
+    link.close();
+    EXPECT_FALSE(link.isOpen());
+}
+
+TEST_F(DwlLinkTest, OpenFailures) {
+    try {
+        link.open("7");
+        FAIL();
+    } catch (const KELMO::RunTimeError& e) {
+        EXPECT_STREQ(e.what(), "Cannot open COM port 0");
+    }
+    EXPECT_TRUE(wire().events().empty());
+    EXPECT_NE(readLog().find("Cannot open COM port 0"), std::string::npos);
+    EXPECT_THROW(link.open("COMx"), platform::PlatformError);
+
+    wire().vanish();
+    try {
+        link.open("COM4");
+        FAIL();
+    } catch (const KELMO::RunTimeError& e) {
+        EXPECT_STREQ(e.what(), "Cannot open COM port 4");
+    }
+}
+
+TEST_F(DwlLinkTest, SendRawReportsAClosedPort) {
+    EXPECT_FALSE(link.sendRaw({1}));
+    link.open("COM1");
+    EXPECT_TRUE(link.sendRaw({1}));
+}

@@ -1,0 +1,91 @@
+#include "EngineRun.h"
+
+#include "ctrlOrb/HwController.h"
+#include "foundation/tests/LogFixture.h"
+#include "sim/Controller.h"
+
+#include <gtest/gtest.h>
+
+using namespace KELMO::CTRLORB;
+using namespace ctrlorb_testing;
+
+namespace {
+
+class IdentityTest : public LogFixture {
+protected:
+    // Runs a frame-only job and returns the name reads the controller saw.
+    int run() {
+        new DwlOrb("COM5", {}, {}, DwlParams{{"DownloadMode", "0"}, {"TimeActiveReset", "10"}}, DwlOp::DownloadWeb,
+                   false);
+        end = waitForEnd();
+        int nameReads = 0;
+        for (const auto& e : controller.exchanges())
+            if (e.request == sim::Request::Modbus && e.bytes.size() > 3 && e.bytes[2] == 0xFD && e.bytes[3] == 0xE8)
+                ++nameReads;
+        return nameReads;
+    }
+
+    platform::VirtualClock clock{1000};
+    platform::ScopedClock installed{clock};
+    sim::Controller controller{5};
+    EngineRunGuard guard;
+    EndSnapshot end;
+};
+
+} // namespace
+
+TEST_F(IdentityTest, ControllerThatAnswersIsReadOnce) {
+    controller.setIdentity({"KOLV-C1 ctrl", "FAM10", 7});
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_EQ(dwlControllerName.get(), "KOLV-C1 ctrl");
+    EXPECT_EQ(dwlHwFamily.get(), "FAM10");
+    EXPECT_TRUE(dwlIdentityChecked.load());
+    EXPECT_NE(readLog().find("Controller connected: KOLV-C1 ctrl (HwF: FAM10)"), std::string::npos);
+}
+
+TEST_F(IdentityTest, ShortNameIsReadInEveryAttemptAndStillPublished) {
+    controller.setIdentity({"AB", "CD", 0}); // a value of 0 counts as read
+    EXPECT_EQ(run(), 5);
+    EXPECT_EQ(dwlControllerName.get(), "AB");
+    EXPECT_EQ(dwlHwFamily.get(), "CD");
+    EXPECT_TRUE(dwlIdentityChecked.load());
+}
+
+TEST_F(IdentityTest, SilentControllerPublishesEmptyTextsAndTheRunGoesOn) {
+    controller.addFault({.on = sim::Request::Modbus, .kind = sim::FaultKind::Drop});
+    EXPECT_EQ(run(), 5);
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_EQ(dwlControllerName.get(), "");
+    EXPECT_EQ(dwlHwFamily.get(), "");
+    EXPECT_TRUE(dwlIdentityChecked.load());
+    EXPECT_NE(readLog().find("Controller connected:  (HwF: )"), std::string::npos);
+}
+
+TEST_F(IdentityTest, OnlyTheValueRegisterAnswering) {
+    controller.addFault({.on = sim::Request::Modbus, .kind = sim::FaultKind::Drop, .registerStart = 65000});
+    controller.addFault({.on = sim::Request::Modbus, .kind = sim::FaultKind::Drop, .registerStart = 65008});
+    EXPECT_EQ(run(), 5);
+    EXPECT_EQ(dwlControllerName.get(), "");
+    EXPECT_EQ(dwlHwFamily.get(), "");
+}
+
+TEST_F(IdentityTest, ValuesReadSurviveToTheNextAttempt) {
+    // The first name read fails; the second attempt reads only the name.
+    controller.setIdentity({"NAME", "FAMILY", 3});
+    controller.addFault({.on = sim::Request::Modbus, .kind = sim::FaultKind::BadCrc, .nth = 1, .times = 1,
+                         .registerStart = 65000});
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(dwlControllerName.get(), "NAME");
+    int reads = 0;
+    for (const auto& e : controller.exchanges()) reads += e.request == sim::Request::Modbus;
+    EXPECT_EQ(reads, 4);
+}
+
+TEST(HwController, RegistersToText) {
+    EXPECT_EQ(HwController::registersToText({0x4142, 0x4344, 0x4546, 0x4748, 0x494A, 0x4B4C, 0x4D4E, 0x4F50}),
+              "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(HwController::registersToText({0x4142, 0x0043, 0x4445}), "AB");
+    EXPECT_EQ(HwController::registersToText({0x4142, 0x4300, 0x4445}), "ABC");
+    EXPECT_EQ(HwController::registersToText({}), "");
+}

@@ -1,0 +1,133 @@
+#include "Mode0Fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace KELMO::CTRLORB;
+using namespace ctrlorb_testing;
+using sim::Request;
+
+namespace {
+
+struct ImageCase {
+    const char* name;
+    bool fullDownload;
+    bool eraseChip;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
+class Mode0Download : public Mode0Fixture {};
+
+class RealisticImage : public Mode0Fixture, public ::testing::WithParamInterface<ImageCase> {};
+
+} // namespace
+
+TEST_P(RealisticImage, FlashEqualsTheImageOverEveryBlock) {
+    const ImageCase& c = GetParam();
+    params["FullDownload"] = c.fullDownload ? "1" : "0";
+    params["UseEraseChip"] = c.eraseChip ? "1" : "0";
+    // Fills block 0 and 1 and part of block 2; an erased stretch spans whole chunks.
+    const bVect image = patternImage(0x1000 + 0x800 + 0x1234, 0x300, 0x900);
+    const bVect kernel = patternImage(5000, 0, 0);
+    const EndSnapshot end = download(kernel, image);
+
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_TRUE(std::regex_match(end.result, downloadOk)) << end.result;
+    EXPECT_EQ(end.phase, "Finished: STR_MSG_DOWNLOAD_OK");
+    EXPECT_GE(end.progress, 990);
+
+    const sim::Flash flash = controller.flash();
+    const auto expected = expectedBlocks(image);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(flash.block(i), expected[i]) << "block " << i;
+    EXPECT_EQ(flash.erases(), c.eraseChip ? 1 : 0);
+
+    // Chunks of F - 12 = 128 bytes from each block's start.
+    const std::size_t chunks = 0x1000 / 128 + 0x800 / 128 + (0x1234 + 127) / 128;
+    const std::size_t erasedChunks = (0x900 - 0x300) / 128;
+    EXPECT_EQ(flash.writes().size(), c.fullDownload ? chunks : chunks - erasedChunks);
+    EXPECT_EQ(flash.writes().front().address, base);
+    for (const auto& w : flash.writes()) EXPECT_LE(w.length, 128u);
+    EXPECT_EQ(controller.ram(0x2000, kernel.size()), kernel);
+    EXPECT_NE(readLog().find(c.eraseChip ? "Try erasing chip with timeout of: 20000" : "Not try erasing chip!"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RealisticImage,
+                         ::testing::Values(ImageCase{"SkipErasedEraseChip", false, true},
+                                           ImageCase{"SkipErasedNoErase", false, false},
+                                           ImageCase{"FullDownloadEraseChip", true, true},
+                                           ImageCase{"FullDownloadNoErase", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Mode0Download, KernelOf10000BytesGoesInThreeRamBlocks) {
+    params["InitRam"] = "0x1000";
+    params["UseEraseChip"] = "0";
+    const bVect kernel = patternImage(10000, 0, 0);
+    const EndSnapshot end = download(kernel, {});
+    EXPECT_EQ(end.state, DwlState::Finished);
+    const auto blocks = controller.ramBlocks();
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0].address, 0x1000);
+    EXPECT_EQ(blocks[0].length, 4095);
+    EXPECT_EQ(blocks[1].address, 0x1000 + 4095);
+    EXPECT_EQ(blocks[1].length, 4095);
+    EXPECT_EQ(blocks[2].address, 0x1000 + 8190);
+    EXPECT_EQ(blocks[2].length, 1810);
+    EXPECT_EQ(controller.ram(0x1000, kernel.size()), kernel);
+    std::vector<Request> boot;
+    for (const auto& e : controller.exchanges())
+        if (e.request == Request::BootSync || e.request == Request::BootBlock || e.request == Request::BootStart)
+            boot.push_back(e.request);
+    EXPECT_EQ(boot, (std::vector<Request>{Request::BootSync, Request::BootBlock, Request::BootSync,
+                                          Request::BootBlock, Request::BootSync, Request::BootBlock,
+                                          Request::BootStart}));
+    EXPECT_TRUE(controller.flash().writes().empty());
+    const KELMO::Str log = readLog();
+    std::size_t at = 0;
+    for (const char* line : {"Open COM", "Set Download", "Try Download Kernel...", "Try Download Program... ",
+                             "Not try erasing chip!", "Set Run!"}) {
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line;
+    }
+}
+
+TEST_F(Mode0Download, BlocksAreWrittenFromTheirOwnStarts) {
+    setup.frameSize = 140;
+    setBlocks({{0, 100}, {0x200, 100}});
+    params["FlashBaseAddr"] = "0x8000";
+    setup.flashBase = 0x8000;
+    bVect image = patternImage(150, 0, 0);
+    download({}, image);
+    auto writes = controller.flash().writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].address, 0x8000u);
+    EXPECT_EQ(writes[0].length, 100u);
+    EXPECT_EQ(writes[1].address, 0x8200u);
+    EXPECT_EQ(writes[1].length, 50u);
+
+    // Erased first block: only the second chunk goes out, yet both chunks are counted.
+    std::fill(image.begin(), image.begin() + 100, 0xFF);
+    params["UseEraseChip"] = "0";
+    download({}, image);
+    writes = controller.flash().writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].address, 0x8200u);
+    EXPECT_EQ(dwlPhaseText.get(), "Finished: STR_MSG_DOWNLOAD_OK");
+}
+
+TEST_F(Mode0Download, NoBlocksMeansNoWrites) {
+    setBlocks({});
+    const EndSnapshot end = download({}, bVect(300, 0xFF));
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_EQ(count(Request::KernelInfo), 1);
+    EXPECT_EQ(count(Request::KernelErase), 1);
+    EXPECT_EQ(count(Request::KernelWrite), 0);
+}
+
+TEST_F(Mode0Download, NegativeGeneralTimeOutIsNoWait) {
+    params["GeneralTimeOut"] = "-1";
+    const EndSnapshot end = download({}, {1, 2, 3});
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_EQ(end.result, "STR_MSG_NO_KERNEL_RESPONSE");
+    EXPECT_LT(clock.nowMs(), 1000 + 60000);
+}

@@ -1,0 +1,135 @@
+#include "Mode0Fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace KELMO::CTRLORB;
+using namespace ctrlorb_testing;
+using sim::FaultKind;
+using sim::Request;
+
+namespace {
+
+struct FaultCase {
+    const char* name;
+    sim::Fault fault;
+    const char* result;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+const FaultCase faultCases[] = {
+    {"NoSyncAnswer", {.on = Request::BootSync, .kind = FaultKind::Drop, .nth = 2}, "STR_MSG_NO_BIROM_RESPONSE"},
+    {"NakOnBlock", {.on = Request::BootBlock, .kind = FaultKind::Nak, .nth = 2, .times = 1},
+     "STR_MSG_BIROM_DOWNLOAD_ERROR"},
+    {"SilentKernel", {.on = Request::Kernel, .kind = FaultKind::Drop}, "STR_MSG_NO_KERNEL_RESPONSE"},
+    {"WrongReplyChecksum", {.on = Request::KernelWrite, .kind = FaultKind::WrongChecksum, .nth = 3},
+     "STR_MSG_BAD_KERNEL_RESPONSE 2!"},
+    {"WrongEcho", {.on = Request::KernelInfo, .kind = FaultKind::WrongEcho}, "STR_MSG_BAD_KERNEL_RESPONSE 2!"},
+    {"ShortKernelReply", {.on = Request::KernelInfo, .kind = FaultKind::Split, .ms = 60000, .index = 2},
+     "STR_MSG_BAD_KERNEL_RESPONSE 1!"},
+    {"LateWriteReply", {.on = Request::KernelWrite, .kind = FaultKind::Delay, .nth = 2, .ms = 6000},
+     "STR_MSG_NO_KERNEL_RESPONSE"},
+    {"EraseRefused", {.on = Request::KernelErase, .kind = FaultKind::Refuse}, "STR_MSG_CANNOT_ERASE_CHIP"},
+    {"WriteRefused", {.on = Request::KernelWrite, .kind = FaultKind::Refuse, .nth = 3, .times = 1},
+     "STR_MSG_CANNOT_PROGRAM_CHIP"},
+};
+
+class Mode0Faults : public Mode0Fixture, public ::testing::WithParamInterface<FaultCase> {};
+class Mode0Abort : public Mode0Fixture {};
+class Mode0Mends : public Mode0Fixture {};
+
+} // namespace
+
+TEST_P(Mode0Faults, EndsFailedWithTheStepsMessage) {
+    const FaultCase& c = GetParam();
+    controller.addFault(c.fault);
+    const EndSnapshot end = download(patternImage(6000, 0, 0), patternImage(1000, 0, 0));
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_FALSE(end.registered);
+    EXPECT_EQ(end.result, c.result);
+    EXPECT_EQ(end.phase, KELMO::Str("Finished: ") + c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mode0Faults, ::testing::ValuesIn(faultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Mode0Faults, LateReplyWithinTheTimeOutIsTaken) {
+    controller.addFault({.on = Request::KernelWrite, .kind = FaultKind::Delay, .nth = 2, .ms = 3000});
+    const bVect image = patternImage(1000, 0, 0);
+    EXPECT_EQ(download({}, image).state, DwlState::Finished);
+    EXPECT_EQ(controller.flash().block(0), expectedBlocks(image)[0]);
+}
+
+TEST_F(Mode0Faults, NoReplyToTheStartFrameIsNotJudged) {
+    controller.addFault({.on = Request::BootStart, .kind = FaultKind::Drop});
+    EXPECT_EQ(download(patternImage(100, 0, 0), patternImage(100, 0, 0)).state, DwlState::Finished);
+}
+
+TEST_F(Mode0Abort, DuringTheKernelLoad) {
+    clock.onSleep = [this] {
+        if (controller.ramBlocks().size() >= 1) requestDwlTermination();
+    };
+    const EndSnapshot end = download(patternImage(10000, 0, 0), patternImage(1000, 0, 0));
+    EXPECT_EQ(end.state, DwlState::Aborted);
+    EXPECT_EQ(end.result, "STR_MSG_ABORTED ");
+    EXPECT_EQ(end.phase, "Finished: Download aborted!");
+    EXPECT_EQ(controller.ramBlocks().size(), 1u);
+    EXPECT_EQ(count(Request::BootStart), 0);
+}
+
+TEST_F(Mode0Abort, AtAChosenFlashChunk) {
+    clock.onSleep = [this] {
+        if (controller.flash().writes().size() >= 5) requestDwlTermination();
+    };
+    const EndSnapshot end = download({}, patternImage(4000, 0, 0), DwlOp::DownloadZavi);
+    EXPECT_EQ(end.state, DwlState::Aborted);
+    EXPECT_EQ(end.result, "STR_MSG_ABORTED ");
+    EXPECT_EQ(end.phase, "Finished: Download aborted!");
+    EXPECT_EQ(controller.flash().writes().size(), 5u);
+}
+
+TEST_F(Mode0Mends, FrameSizeOfTwelveOrLessIsAMalformedReply) {
+    for (std::uint8_t f : {12, 5, 0}) {
+        setup.frameSize = f;
+        const EndSnapshot end = download({}, patternImage(500, 0, 0));
+        EXPECT_EQ(end.state, DwlState::Failed) << int(f);
+        EXPECT_EQ(end.result, "STR_MSG_BAD_KERNEL_RESPONSE 3!");
+        EXPECT_EQ(count(Request::KernelWrite), 0);
+    }
+    setup.frameSize = 13; // one data byte a write still works
+    const bVect image = patternImage(40, 0, 0);
+    EXPECT_EQ(download({}, image).state, DwlState::Finished);
+    EXPECT_EQ(controller.flash().writes().size(), 40u);
+}
+
+TEST_F(Mode0Mends, ImageLargerThanTheBlocksIsRefusedBeforeAnyWrite) {
+    setBlocks({{0, 0x100}, {0x200, 0x100}});
+    bVect image = patternImage(0x201, 0, 0);
+    const EndSnapshot end = download({}, image);
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_EQ(end.result, "STR_MSG_MAX_FILE_SIZE_EXCEEDED");
+    EXPECT_EQ(count(Request::KernelErase), 0);
+    EXPECT_EQ(count(Request::KernelWrite), 0);
+
+    // Erased bytes beyond the blocks lose nothing: the download goes on and ends normally.
+    image.resize(0x200);
+    image.resize(0x280, 0xFF);
+    const EndSnapshot padded = download({}, image);
+    EXPECT_EQ(padded.state, DwlState::Finished);
+    EXPECT_EQ(controller.flash().block(1), bVect(image.begin() + 0x100, image.begin() + 0x200));
+    EXPECT_EQ(dwlPhaseText.get(), "Finished: STR_MSG_DOWNLOAD_OK");
+}
+
+TEST_F(Mode0Mends, KernelBeyondTheBootRomAddressSpaceIsRefusedBeforeSending) {
+    params["InitRam"] = "0xF000";
+    const EndSnapshot end = download(patternImage(0x1001, 0, 0), patternImage(10, 0, 0));
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_EQ(end.result, "STR_MSG_MAX_FILE_SIZE_EXCEEDED");
+    EXPECT_TRUE(controller.exchanges().empty() || count(Request::BootSync) == 0);
+    EXPECT_TRUE(controller.ramBlocks().empty());
+
+    // Up to the last address fits.
+    const bVect kernel = patternImage(0x1000, 0, 0);
+    EXPECT_EQ(download(kernel, patternImage(10, 0, 0)).state, DwlState::Finished);
+    EXPECT_EQ(controller.ram(0xF000, 0x1000), kernel);
+}
