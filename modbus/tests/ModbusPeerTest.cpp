@@ -28,7 +28,12 @@ public:
         context = modbus_new_rtu("/dev/null", 19200, 'E', 8, 1);
         registers = modbus_mapping_new_start_address(0, 0, 0, 0, firstRegister,
                                                      lastRegister - firstRegister + 1, 0, 0);
-        if (!context || !registers) throw std::runtime_error("libmodbus could not start");
+        if (!context || !registers) {
+            // The destructor does not run for a half-built slave.
+            if (registers) modbus_mapping_free(registers);
+            if (context) modbus_free(context);
+            throw std::runtime_error("libmodbus could not start");
+        }
         modbus_set_slave(context, 1);
         // The line is already open: libmodbus works on its handle as it would on a device it opened.
         modbus_set_socket(context, lineFd);

@@ -135,8 +135,8 @@ TEST_F(TermiosPortTest, ClosedPortsRefuseWorkAndTakeNothing) {
 TEST_F(TermiosPortTest, FlushInputDropsWhatHasArrived) {
     port.open();
     line.send({1, 2, 3});
-    takeFromPort(port, 0); // nothing taken
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Only bytes that have reached the port can be dropped.
+    ASSERT_TRUE(line.waitQueued(3));
     port.flushInput();
     line.send({4});
     EXPECT_EQ(takeFromPort(port, 1), Bytes{4});
