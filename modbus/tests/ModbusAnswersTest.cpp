@@ -3,7 +3,7 @@
 using MODBUS::TRegisters;
 using testing_support::ScriptedSlave;
 using testing_support::withCrc;
-using Piece = ScriptedSlave::Piece;
+using Chunk = ScriptedSlave::Chunk;
 
 namespace {
 
@@ -12,7 +12,7 @@ using MasterAnswers = testing_support::MasterOnScriptedLine<>;
 struct AnswerCase {
     const char* what;
     bool alt;
-    std::vector<Piece> answer; // to a read of one register from 65000 of slave 1
+    std::vector<Chunk> answer; // to a read of one register from 65000 of slave 1
     TRegisters registers;
     // Counters that change besides sends and transactions.
     int noAnswers, badCrcs, wrongAddresses, functionErrors, wrongByteCounts, failuresInRow,
@@ -44,7 +44,7 @@ TEST_F(MasterAnswers, AnswersAreJudgedAsAWhole) {
         {"stops half way", false, {{part1 + part2}}, {}, 0, 1, 0, 0, 0, 1, 0},
         {"bad crc", false, {{{0x01, 0x03, 0x02, 0x12, 0x34, 0x00, 0x00}}}, {}, 0, 1, 0, 0, 0, 1, 0},
         {"a byte after the frame", false, {{oneRegister + bVect{0x55}}}, {}, 0, 1, 0, 0, 0, 1, 0},
-        {"the last piece brings a byte more", false, {{part1 + part2, 3}, {part3 + bVect{0x55}, 15}}, {}, 0, 1, 0, 0, 0, 1, 0},
+        {"the last chunk brings a byte more", false, {{part1 + part2, 3}, {part3 + bVect{0x55}, 15}}, {}, 0, 1, 0, 0, 0, 1, 0},
         {"wrong slave", false, {{withCrc({0x02, 0x03, 0x02, 0x12, 0x34})}}, {}, 0, 0, 1, 0, 0, 0, 0},
         {"exception answer", false, {{withCrc({0x01, 0x83, 0x02})}}, {}, 0, 0, 0, 0, 0, 0, 0},
         {"exception answer to the alternative code", true, {{withCrc({0x01, 0xB3, 0x02})}}, {}, 0, 0, 0, 0, 0, 0, 0},
@@ -84,7 +84,7 @@ TEST_F(MasterAnswers, AnAnswerWaitsAtMostTheTimeoutAndOnePoll) {
     EXPECT_LE(waited, 120);
 
     // A valid answer is taken at the first poll that sees it.
-    slave.answer = [](const bVect&) { return std::vector<Piece>{{withCrc({1, 3, 2, 0, 1}), 15}}; };
+    slave.answer = [](const bVect&) { return std::vector<Chunk>{{withCrc({1, 3, 2, 0, 1}), 15}}; };
     const std::int64_t start = virtualClock.nowMs();
     EXPECT_EQ(master->ReadHoldingRegisters(1, 65000, 1, false), TRegisters{1});
     EXPECT_EQ(virtualClock.nowMs() - start, 20);

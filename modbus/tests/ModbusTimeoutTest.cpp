@@ -77,7 +77,7 @@ TEST_F(MasterTimeout, AnswersThatAreNotFailedWaitsLeaveTheRowsAlone) {
     open();
     for (int i = 0; i < 2; ++i) master->ReadHoldingRegisters(1, 65000, 1, false);
     slave.answer = [](const bVect&) {
-        return std::vector<testing_support::ScriptedSlave::Piece>{{testing_support::withCrc({0x01, 0x83, 0x02})}};
+        return std::vector<testing_support::ScriptedSlave::Chunk>{{testing_support::withCrc({0x01, 0x83, 0x02})}};
     };
     master->ReadHoldingRegisters(1, 65000, 1, false);
     EXPECT_EQ(stats().failuresInRow, 2);

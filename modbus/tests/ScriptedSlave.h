@@ -39,15 +39,15 @@ inline bVect withCrc(bVect frame) {
 }
 
 // The far end of the master's in-process port: it keeps every request and
-// answers with what the test's script returns for it, piece by piece.
+// answers with what the test's script returns for it, chunk by chunk.
 struct ScriptedSlave : platform::PortPeer {
-    struct Piece {
+    struct Chunk {
         bVect bytes;
         std::int64_t afterMs = 5; // after the request was written
     };
-    using Script = std::function<std::vector<Piece>(const bVect& request)>;
+    using Script = std::function<std::vector<Chunk>(const bVect& request)>;
 
-    Script answer = [](const bVect&) { return std::vector<Piece>{}; }; // silence
+    Script answer = [](const bVect&) { return std::vector<Chunk>{}; }; // silence
     std::vector<bVect> requests;
     std::vector<platform::PortEvent::Kind> seen; // every event, also after the port is gone
 
@@ -55,8 +55,8 @@ struct ScriptedSlave : platform::PortPeer {
         seen.push_back(event.kind);
         if (event.kind != platform::PortEvent::Kind::Write) return;
         requests.push_back(event.bytes);
-        for (const auto& piece : answer(event.bytes))
-            port.deliver(piece.bytes, event.timeMs + piece.afterMs);
+        for (const auto& chunk : answer(event.bytes))
+            port.deliver(chunk.bytes, event.timeMs + chunk.afterMs);
     }
 
     // Every request answered at once with the registers asked for, each holding its address.
@@ -69,11 +69,11 @@ struct ScriptedSlave : platform::PortPeer {
                 reply.push_back(static_cast<unsigned char>(r >> 8));
                 reply.push_back(static_cast<unsigned char>(r));
             }
-            return std::vector<Piece>{{withCrc(reply)}};
+            return std::vector<Chunk>{{withCrc(reply)}};
         };
     }
     void beSilent() {
-        answer = [](const bVect&) { return std::vector<Piece>{}; };
+        answer = [](const bVect&) { return std::vector<Chunk>{}; };
     }
 };
 
