@@ -1,6 +1,12 @@
 #include "modbus/tests/ScriptedSlave.h"
 
 #include "foundation/tests/LogFixture.h"
+#include "platform/MessagePresenter.h"
+#include "platform/PlatformError.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 using platform::PortEvent;
 using Kind = platform::PortEvent::Kind;
@@ -87,4 +93,58 @@ TEST_F(MasterLines, TheDestructorClosesThePort) {
     ASSERT_GE(slave.seen.size(), 2u);
     EXPECT_EQ(slave.seen[slave.seen.size() - 2], Kind::Dtr);
     EXPECT_EQ(slave.seen.back(), Kind::Close);
+}
+
+namespace {
+
+// A port stuck open: closing it always fails, like a driver that refuses to let go.
+struct UnclosablePort : platform::SerialPort {
+    void setComNumber(int) override {}
+    int comNumber() const override { return 0; }
+    void setBaud(int) override {}
+    int baud() const override { return 19200; }
+    void setParity(platform::Parity) override {}
+    platform::Parity parity() const override { return platform::Parity::None; }
+    void setStopBits(int) override {}
+    int stopBits() const override { return 1; }
+    void setDtr(bool) override {}
+    void setRts(bool) override {}
+    bool dtr() const override { return false; }
+    bool rts() const override { return false; }
+    void open() override { ++opens; }
+    void close() override { throw platform::PlatformError("cannot close"); }
+    bool isOpen() const override { return true; }
+    void setBreak(bool) override {}
+    void flushInput() override {}
+    void flushOutput() override {}
+    void write(const platform::Bytes&) override {}
+    platform::Bytes takeAvailable() override { return {}; }
+    int opens = 0;
+};
+
+} // namespace
+
+TEST(MasterOnAPortThatCannotClose, OpenComShowsTheErrorAndDoesNotOpen) {
+    UnclosablePort* port = nullptr;
+    platform::setSerialPortFactory([&port] {
+        auto created = std::make_unique<UnclosablePort>();
+        port = created.get();
+        return created;
+    });
+    std::vector<std::pair<platform::MessageKind, std::u16string>> shown;
+    platform::setMessagePresenter(
+        [&shown](platform::MessageKind kind, const std::u16string& text) { shown.emplace_back(kind, text); });
+    {
+        MODBUS::TModbusMaster master;
+        EXPECT_FALSE(master.CloseCom());
+        EXPECT_FALSE(master.OpenCom(3, 19200, 2, 1, true));
+        EXPECT_EQ(port->opens, 0);
+    } // the destructor's failing close stays quiet
+    platform::setMessagePresenter({});
+    platform::setSerialPortFactory({});
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, platform::MessageKind::Error);
+    // Without a translation database the text is its id.
+    EXPECT_EQ(shown[0].second, u"STR_MSG_CANNOT_CLOSE_COM_PORT");
 }
