@@ -35,7 +35,7 @@ std::map<std::string, std::string> labelsByDevice() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/disk/by-label", ec)) {
         const auto target = std::filesystem::canonical(entry.path(), ec);
-        if (!ec) labels[target.string()] = unescapeMountField(entry.path().filename().string());
+        if (!ec) labels[target.string()] = decodeLabelLinkName(entry.path().filename().string());
     }
     return labels;
 }
@@ -82,6 +82,29 @@ std::vector<std::string> systemDriveLines() {
 }
 
 } // namespace
+
+std::string decodeLabelLinkName(const std::string& linkName) {
+    const auto hexValue = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < linkName.size(); ++i) {
+        if (linkName[i] == '\\' && i + 3 < linkName.size() && linkName[i + 1] == 'x') {
+            const int high = hexValue(linkName[i + 2]);
+            const int low = hexValue(linkName[i + 3]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 3;
+                continue;
+            }
+        }
+        out += linkName[i];
+    }
+    return out;
+}
 
 std::vector<std::string> listDriveLines() {
     std::function<std::vector<std::string>()> hook;

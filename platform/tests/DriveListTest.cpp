@@ -14,3 +14,18 @@ TEST(DriveList, HookReplacesTheSystemListUntilRemoved) {
             << line;
     }
 }
+
+TEST(DriveList, LabelLinkNamesAreDecoded) {
+    // The device manager names label links with "\xNN" for every byte it does not keep as it is.
+    const struct {
+        const char* linkName;
+        const char* label;
+    } cases[] = {{"KOLV", "KOLV"},
+                 {"My\\x20Disk", "My Disk"},
+                 {"A\\x2fB\\x5c", "A/B\\"},
+                 {"caf\\xc3\\xa9", "caf\xc3\xa9"},
+                 {"odd\\x2", "odd\\x2"},
+                 {"not\\xzz", "not\\xzz"},
+                 {"\\040", "\\040"}};
+    for (const auto& c : cases) EXPECT_EQ(platform::decodeLabelLinkName(c.linkName), c.label) << c.linkName;
+}
