@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 using platform::Bytes;
 using platform::Parity;
 using platform::PlatformError;
@@ -165,4 +169,34 @@ TEST_F(TermiosPortTest, AWriteNobodyTakesEndsWithinItsBound) {
     port.open();
     // Far more than a pseudo-terminal buffers while its other end reads nothing.
     EXPECT_THROW(port.write(Bytes(256 * 1024, 0x55)), PlatformError);
+}
+
+namespace {
+
+std::size_t openHandles() {
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
+} // namespace
+
+TEST_F(TermiosPortTest, AFailedOpenLeavesNoHandleBehind) {
+    // A plain file opens and locks like a device but refuses the line settings.
+    const std::string notATerminal = line.linkFolder().file("plain-file");
+    std::ofstream(notATerminal) << "x";
+    std::filesystem::create_symlink(notATerminal, line.linkFolder().path() / "COM153");
+    TermiosPort plain;
+    plain.setComNumber(153);
+    // The line itself, held by another port: the lock refuses it.
+    port.open();
+    TermiosPort busy;
+    busy.setComNumber(line.comNumber());
+
+    const std::size_t before = openHandles();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_THROW(plain.open(), PlatformError);
+        EXPECT_THROW(busy.open(), PlatformError);
+    }
+    EXPECT_EQ(openHandles(), before);
+    EXPECT_FALSE(plain.isOpen() || busy.isOpen());
 }
