@@ -8,6 +8,15 @@ namespace sim {
 
 using platform::PortEvent;
 
+namespace {
+
+WireFormat wireFormatOf(const platform::InProcessPort& port) {
+    const int parityBits = port.parity() == platform::Parity::None ? 0 : 1;
+    return {port.baud(), 1 + 8 + parityBits + port.stopBits()};
+}
+
+} // namespace
+
 Controller::Controller(int comNumber, int lineType)
     : com(comNumber), lines(lineType), flashMemory(0, {}, 0xFF) {
     platform::setSerialPortFactory([this]() -> std::unique_ptr<platform::SerialPort> {
@@ -191,7 +200,8 @@ void Controller::onEvent(int portId, platform::InProcessPort& port, const PortEv
             channel.reset(portId);
             break;
         case PortEvent::Kind::Write: {
-            const std::int64_t arrivedUs = channel.requestArrives(portId, event.bytes.size(), port.baud(), event.timeMs);
+            const WireFormat format = wireFormatOf(port);
+            const std::int64_t arrivedUs = channel.requestArrives(portId, event.bytes.size(), format, event.timeMs);
             if (writesToVanish > 0 && --writesToVanish == 0) {
                 vanish = true;
                 plugged = false;
@@ -202,7 +212,7 @@ void Controller::onEvent(int portId, platform::InProcessPort& port, const PortEv
                     vanish = true;
                     plugged = false;
                 }
-                auto parts = channel.schedule(portId, answer, port.baud(), arrivedUs);
+                auto parts = channel.schedule(portId, answer, format, arrivedUs);
                 Exchange record{event.timeMs, portId, answer.request, answer.bytes, {}, 0};
                 for (auto& part : parts) {
                     record.reply.insert(record.reply.end(), part.bytes.begin(), part.bytes.end());

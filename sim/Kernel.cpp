@@ -5,6 +5,8 @@
 namespace sim {
 namespace {
 
+constexpr std::size_t writeOverhead = 12;
+
 std::uint32_t address24(const Bytes& frame) {
     return static_cast<std::uint32_t>(frame[1] | frame[2] << 8 | frame[3] << 16);
 }
@@ -69,7 +71,8 @@ Answer Kernel::execute(const Bytes& frame, FaultBook& faults, const Mode0Setup& 
     } else {
         const std::size_t length = frame[4] | frame[5] << 8;
         const Bytes data(frame.begin() + 6, frame.begin() + 6 + static_cast<std::ptrdiff_t>(length));
-        const bool fits = frame.size() <= setup.frameSize;
+        // The kernel announces F and takes at most F - 12 data bytes in one write.
+        const bool fits = length + writeOverhead <= setup.frameSize;
         const bool done = !refuse && fits && flash.write(address24(frame), data);
         payload = {done ? kernelOk : kernelRefused};
     }

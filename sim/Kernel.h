@@ -18,7 +18,7 @@ inline constexpr unsigned char kernelRefused = 0x01;
 //   EF base0 base1 base2    -> EF lead status sum  (erases every block when base is the flash base)
 //   ED a0 a1 a2 L 00 data   -> ED status sum       (writes L bytes at a)
 // Status 0 is done; a command with a wrong trailer, a write outside the blocks
-// or longer than the frame size, and an erase of another base are refused with
+// or of more than F - 12 data bytes, and an erase of another base are refused with
 // a non-zero status. An information request with a wrong trailer gets no
 // answer; bytes that start no command are noise.
 class Kernel {

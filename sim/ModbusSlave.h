@@ -44,7 +44,7 @@ public:
     // longer than frameGapMs starts a new one.
     std::vector<Answer> receive(const Bytes& bytes, std::int64_t timeMs, FaultBook& faults);
 
-    // 3.5 characters at 19200 baud last under 2 ms; the clock counts whole ms.
+    // 3.5 characters of 11 bits at 19200 baud last about 2 ms; the clock counts whole ms.
     static constexpr std::int64_t frameGapMs = 2;
 
 private:

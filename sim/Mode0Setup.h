@@ -15,7 +15,7 @@ struct FlashBlock {
 struct Mode0Setup {
     int bootRate = 9600;            // "BIROMRate": the only rate the boot ROM hears
     int kernelRate = 115200;        // "KernelRate": the only rate the kernel hears
-    std::uint8_t frameSize = 140;   // F of the information reply: the kernel's largest command frame
+    std::uint8_t frameSize = 140;   // F of the information reply: writes take at most F - 12 data bytes
     std::uint32_t flashBase = 0;    // "FlashBaseAddr"; the chip erase must name it
     std::vector<FlashBlock> blocks; // "From"/"Length" of each block
     std::uint8_t flashFill = 0xFF;  // flash content before the first erase

@@ -20,19 +20,20 @@ Bytes corrupted(Bytes bytes, const Fault& fault) {
 
 void ReplyChannel::reset(int port) { lines.erase(port); }
 
-std::int64_t ReplyChannel::wireUs(std::size_t count, int baud) const {
-    if (!pacing.wireTime || baud <= 0) return 0;
-    return static_cast<std::int64_t>(count) * 10'000'000 / baud;
+std::int64_t ReplyChannel::wireUs(std::size_t count, const WireFormat& format) const {
+    if (!pacing.wireTime || format.baud <= 0) return 0;
+    return static_cast<std::int64_t>(count) * format.bitsPerByte * 1'000'000 / format.baud;
 }
 
-std::int64_t ReplyChannel::requestArrives(int port, std::size_t count, int baud, std::int64_t nowMs) {
+std::int64_t ReplyChannel::requestArrives(int port, std::size_t count, const WireFormat& format, std::int64_t nowMs) {
     Line& line = lines[port];
     const std::int64_t start = std::max(nowMs * 1000, line.txFreeUs);
-    line.txFreeUs = start + wireUs(count, baud);
+    line.txFreeUs = start + wireUs(count, format);
     return line.txFreeUs;
 }
 
-std::vector<Delivery> ReplyChannel::schedule(int port, const Answer& answer, int baud, std::int64_t arrivedUs) {
+std::vector<Delivery> ReplyChannel::schedule(int port, const Answer& answer, const WireFormat& format,
+                                             std::int64_t arrivedUs) {
     const auto& faults = answer.faults;
     if (answer.reply.empty() || has(faults, FaultKind::Drop) || has(faults, FaultKind::Vanish)) return {};
 
@@ -60,7 +61,7 @@ std::vector<Delivery> ReplyChannel::schedule(int port, const Answer& answer, int
     std::vector<Delivery> out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) startUs += pauseMs * 1000;
-        startUs += wireUs(parts[i].size(), baud);
+        startUs += wireUs(parts[i].size(), format);
         out.push_back({parts[i], toDueMs(startUs)});
     }
     line.rxFreeUs = startUs;

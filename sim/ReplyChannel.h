@@ -11,7 +11,13 @@ namespace sim {
 // How long the controller's replies take to reach the port's owner.
 struct Pacing {
     int latencyMs = 1;     // from the end of a request to the start of its reply
-    bool wireTime = true;  // each byte takes 10 bits at the port's baud rate, in both directions
+    bool wireTime = true;  // each byte takes its character time at the port's settings, in both directions
+};
+
+// The line settings that fix how long one byte takes on the wire.
+struct WireFormat {
+    int baud = 19200;
+    int bitsPerByte = 10; // start bit, 8 data bits, parity bit if any, stop bits
 };
 
 // A part of a reply and the clock time at which it has fully arrived.
@@ -30,9 +36,9 @@ public:
     // The port opened or closed: its lines are idle again.
     void reset(int port);
     // count bytes were written at nowMs; returns the microsecond at which the last one has arrived.
-    std::int64_t requestArrives(int port, std::size_t count, int baud, std::int64_t nowMs);
+    std::int64_t requestArrives(int port, std::size_t count, const WireFormat& format, std::int64_t nowMs);
     // The reply of an answer whose request arrived at arrivedUs, as parts with due times.
-    std::vector<Delivery> schedule(int port, const Answer& answer, int baud, std::int64_t arrivedUs);
+    std::vector<Delivery> schedule(int port, const Answer& answer, const WireFormat& format, std::int64_t arrivedUs);
 
 private:
     struct Line {
@@ -40,7 +46,7 @@ private:
         std::int64_t rxFreeUs = 0; // the controller's transmit wire is busy until then
     };
 
-    std::int64_t wireUs(std::size_t count, int baud) const;
+    std::int64_t wireUs(std::size_t count, const WireFormat& format) const;
 
     Pacing pacing;
     std::map<int, Line> lines;

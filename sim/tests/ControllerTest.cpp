@@ -98,9 +98,10 @@ TEST_F(SimFixture, AWorkerThreadSeesItsPortVanishWhenTheTestUnplugs) {
     openForModbus();
     std::atomic<int> answers{0};
     std::atomic<bool> failed{false};
+    std::atomic<bool> ended{false};
     std::thread worker([&] {
         try {
-            for (int i = 0; i < 100000 && !failed; ++i) {
+            for (int i = 0; i < 100000; ++i) {
                 port->write(readValue);
                 virtualClock.advance(20);
                 if (!port->takeAvailable().empty()) ++answers;
@@ -108,10 +109,13 @@ TEST_F(SimFixture, AWorkerThreadSeesItsPortVanishWhenTheTestUnplugs) {
         } catch (const platform::PlatformError&) {
             failed = true;
         }
+        ended = true;
     });
-    while (answers < 3) std::this_thread::yield();
+    // A worker that ends before the unplug ends the wait too, and the test fails instead of hanging.
+    while (answers < 3 && !ended) std::this_thread::yield();
     controller.unplug();
     worker.join();
+    EXPECT_GE(answers.load(), 3);
     EXPECT_TRUE(failed);
     EXPECT_FALSE(port->isOpen());
 }

@@ -39,12 +39,19 @@ TEST_F(ModbusSlaveTest, AnswersTheThreeIdentityReadsByteExact) {
 
 TEST_F(ModbusSlaveTest, RepliesArriveAfterLatencyAndWireTime) {
     controller.setPacing({5, true});
-    port->write(readValue); // 8 bytes at 19200: 4.17 ms; the 7-byte answer 3.65 ms
-    virtualClock.advance(12);
+    // Start, 8 data, parity and stop bit: 11 bits a byte. The 8-byte request
+    // takes 4.58 ms at 19200, the 7-byte answer 4.01 ms: 13.59 ms in all.
+    port->write(readValue);
+    virtualClock.advance(13);
     EXPECT_TRUE(port->takeAvailable().empty());
     virtualClock.advance(1);
     EXPECT_EQ(port->takeAvailable(), valueAnswer);
-    EXPECT_EQ(controller.exchanges().at(0).dueMs, 1000 + 13);
+    EXPECT_EQ(controller.exchanges().at(0).dueMs, 1000 + 14);
+
+    // Two stop bits make 12 bits a byte: 5 + 5.00 + 4.38 ms.
+    port->setStopBits(2);
+    port->write(readValue);
+    EXPECT_EQ(controller.exchanges().at(1).dueMs, 1014 + 15);
 }
 
 TEST_F(ModbusSlaveTest, EachFaultModeShapesTheAnswer) {

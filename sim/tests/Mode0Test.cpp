@@ -136,8 +136,8 @@ TEST_F(Mode0Test, KernelRefusesWhatItCannotDo) {
     badTrailer.back() ^= 1;
     EXPECT_EQ(exchange(badTrailer), refused);
     EXPECT_EQ(exchange(writeCommand(base + 0x1F0, Bytes(0x20, 1))), refused); // from the gap into block 1
-    EXPECT_EQ(exchange(writeCommand(base, Bytes(132, 1))), refused);          // 141 bytes: beyond F
-    EXPECT_EQ(exchange(writeCommand(base, Bytes(131, 1))), ok);
+    EXPECT_EQ(exchange(writeCommand(base, Bytes(129, 1))), refused);          // beyond F - 12 data bytes
+    EXPECT_EQ(exchange(writeCommand(base, Bytes(128, 1))), ok);
     EXPECT_EQ(exchange(framed(hex("EF 00 00 09"))), hex("EF 00 01 00 00"));
     Bytes badInfo = info;
     badInfo.back() ^= 4;
