@@ -173,8 +173,48 @@ TEST_F(DwlJobTest, SecondEngineWhileOneRunsChangesNothing) {
     gate.release();
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
+    // Only once every worker has ended is it certain that the second job ran at all.
+    EXPECT_TRUE(shutdownDwlEngine(60000));
+    EXPECT_EQ(dwlState.load(), DwlState::Idle);
+    EXPECT_EQ(dwlResultText.get(), end.result);
+    EXPECT_EQ(dwlPhaseText.get(), end.phase);
     for (const auto& seen : peer.events()) {
         EXPECT_EQ(seen.comNumber, 5);
+    }
+}
+
+TEST_F(DwlJobTest, ShutdownGivesUpOnAWorkerThatDoesNotEndInTime) {
+    StartGate gate;
+    start("COM5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+    gate.waitEntered();
+    EXPECT_FALSE(shutdownDwlEngine(0));
+    // The termination request went out all the same: the job aborts as it starts.
+    gate.release();
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Aborted);
+    EXPECT_FALSE(end.registered);
+    EXPECT_TRUE(peer.events().empty());
+}
+
+TEST_F(DwlJobTest, FailedRunKeepsTheProgressOfTheLastStepPerMilleOfBothImages) {
+    // The boot ROM takes the kernel; the program step then fails, leaving the
+    // kernel step's count divided by the engine's bytes-per-step divisor.
+    peer.answer = [](InProcessPort& port, const Bytes& bytes, int, std::int64_t at) {
+        if (bytes == Bytes{0x18}) port.deliver({0x11}, at + 1);
+        else if (bytes.size() > 5 && bytes[0] == 0x00) port.deliver({0x01}, at + 1);
+    };
+    struct Case {
+        std::size_t kernel;
+        std::size_t program;
+        int progress;
+    };
+    for (const Case c : {Case{300, 0, 300}, Case{300, 1900, 150}, Case{2500, 0, 1250}}) {
+        start("COM5", {{"DownloadMode", "0"}, {"BIROMRate", "9600"}, {"KernelRate", "115200"}, {"GeneralTimeOut", "50"}},
+              DwlOp::Download, bVect(c.kernel, 0x5A), bVect(c.program, 0x5A));
+        const EndSnapshot end = waitForEnd();
+        EXPECT_EQ(end.state, DwlState::Failed) << c.kernel << "+" << c.program;
+        EXPECT_EQ(end.progress, c.progress) << c.kernel << "+" << c.program << ": " << end.result;
     }
 }
 
