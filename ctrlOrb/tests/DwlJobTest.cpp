@@ -28,6 +28,15 @@ struct RecordingPeer : WirePeer {
     };
     std::mutex lock;
     std::vector<Seen> seen;
+    std::vector<int> openedNumbers; // every port opened, Modbus master's included
+
+    bool acceptOpen(InProcessPort& port) override {
+        {
+            std::lock_guard guard(lock);
+            openedNumbers.push_back(port.comNumber());
+        }
+        return WirePeer::acceptOpen(port);
+    }
 
     void onEvent(InProcessPort& port, const PortEvent& event) override {
         if (port.parity() == platform::Parity::None) {
@@ -245,6 +254,16 @@ TEST_F(DwlJobTest, PortTextThatIsNoNumberEndsInTheUnknownErrorClause) {
     EXPECT_EQ(end.result, "Unknown error.\nSTR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
     EXPECT_EQ(end.phase, "Finished: Unknown error");
     EXPECT_EQ(end.detail, "STR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
+}
+
+TEST_F(DwlJobTest, PortTextWithoutComIsConvertedWhole) {
+    // The identity read takes the bare number; the engine's own port needs "COM" and so gets port 0.
+    start("5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_EQ(end.result, "Cannot open COM port 0");
+    std::lock_guard l(peer.lock);
+    EXPECT_EQ(peer.openedNumbers, std::vector<int>(5, 5));
 }
 
 TEST_F(DwlJobTest, PortThatCannotOpenFails) {
