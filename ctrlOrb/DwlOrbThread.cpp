@@ -10,8 +10,6 @@
 
 namespace KELMO::CTRLORB {
 
-void setDwlJobStartHook(std::function<void()> hook);
-
 namespace {
 
 // Worker handles live here, outside the engines, so that shutdown can join

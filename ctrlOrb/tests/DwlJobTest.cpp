@@ -28,6 +28,15 @@ struct RecordingPeer : WirePeer {
     };
     std::mutex lock;
     std::vector<Seen> seen;
+    std::vector<int> openedNumbers; // every port opened, Modbus master's included
+
+    bool acceptOpen(InProcessPort& port) override {
+        {
+            std::lock_guard guard(lock);
+            openedNumbers.push_back(port.comNumber());
+        }
+        return WirePeer::acceptOpen(port);
+    }
 
     void onEvent(InProcessPort& port, const PortEvent& event) override {
         if (port.parity() == platform::Parity::None) {
@@ -173,8 +182,48 @@ TEST_F(DwlJobTest, SecondEngineWhileOneRunsChangesNothing) {
     gate.release();
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
+    // Only once every worker has ended is it certain that the second job ran at all.
+    EXPECT_TRUE(shutdownDwlEngine(60000));
+    EXPECT_EQ(dwlState.load(), DwlState::Idle);
+    EXPECT_EQ(dwlResultText.get(), end.result);
+    EXPECT_EQ(dwlPhaseText.get(), end.phase);
     for (const auto& seen : peer.events()) {
         EXPECT_EQ(seen.comNumber, 5);
+    }
+}
+
+TEST_F(DwlJobTest, ShutdownGivesUpOnAWorkerThatDoesNotEndInTime) {
+    StartGate gate;
+    start("COM5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+    gate.waitEntered();
+    EXPECT_FALSE(shutdownDwlEngine(0));
+    // The termination request went out all the same: the job aborts as it starts.
+    gate.release();
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Aborted);
+    EXPECT_FALSE(end.registered);
+    EXPECT_TRUE(peer.events().empty());
+}
+
+TEST_F(DwlJobTest, FailedRunKeepsTheProgressOfTheLastStepPerMilleOfBothImages) {
+    // The boot ROM takes the kernel; the program step then fails, leaving the
+    // kernel step's count divided by the engine's bytes-per-step divisor.
+    peer.answer = [](InProcessPort& port, const Bytes& bytes, int, std::int64_t at) {
+        if (bytes == Bytes{0x18}) port.deliver({0x11}, at + 1);
+        else if (bytes.size() > 5 && bytes[0] == 0x00) port.deliver({0x01}, at + 1);
+    };
+    struct Case {
+        std::size_t kernel;
+        std::size_t program;
+        int progress;
+    };
+    for (const Case c : {Case{300, 0, 300}, Case{300, 1900, 150}, Case{2500, 0, 1250}}) {
+        start("COM5", {{"DownloadMode", "0"}, {"BIROMRate", "9600"}, {"KernelRate", "115200"}, {"GeneralTimeOut", "50"}},
+              DwlOp::Download, bVect(c.kernel, 0x5A), bVect(c.program, 0x5A));
+        const EndSnapshot end = waitForEnd();
+        EXPECT_EQ(end.state, DwlState::Failed) << c.kernel << "+" << c.program;
+        EXPECT_EQ(end.progress, c.progress) << c.kernel << "+" << c.program << ": " << end.result;
     }
 }
 
@@ -205,6 +254,16 @@ TEST_F(DwlJobTest, PortTextThatIsNoNumberEndsInTheUnknownErrorClause) {
     EXPECT_EQ(end.result, "Unknown error.\nSTR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
     EXPECT_EQ(end.phase, "Finished: Unknown error");
     EXPECT_EQ(end.detail, "STR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
+}
+
+TEST_F(DwlJobTest, PortTextWithoutComIsConvertedWhole) {
+    // The identity read takes the bare number; the engine's own port needs "COM" and so gets port 0.
+    start("5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_EQ(end.result, "Cannot open COM port 0");
+    std::lock_guard l(peer.lock);
+    EXPECT_EQ(peer.openedNumbers, std::vector<int>(5, 5));
 }
 
 TEST_F(DwlJobTest, PortThatCannotOpenFails) {

@@ -35,7 +35,7 @@ protected:
 } // namespace
 
 TEST_F(IdentityTest, ControllerThatAnswersIsReadOnce) {
-    controller.setIdentity({"KOLV-C1 ctrl", "FAM10", 7});
+    controller.setIdentity({"KOLV-C1 ctrl", "FAM10", 0}); // a value of 0 counts as read
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(end.state, DwlState::Finished);
     EXPECT_EQ(dwlControllerName.get(), "KOLV-C1 ctrl");
@@ -45,7 +45,7 @@ TEST_F(IdentityTest, ControllerThatAnswersIsReadOnce) {
 }
 
 TEST_F(IdentityTest, ShortNameIsReadInEveryAttemptAndStillPublished) {
-    controller.setIdentity({"AB", "CD", 0}); // a value of 0 counts as read
+    controller.setIdentity({"AB", "CD", 7});
     EXPECT_EQ(run(), 5);
     EXPECT_EQ(dwlControllerName.get(), "AB");
     EXPECT_EQ(dwlHwFamily.get(), "CD");
@@ -80,6 +80,48 @@ TEST_F(IdentityTest, ValuesReadSurviveToTheNextAttempt) {
     int reads = 0;
     for (const auto& e : controller.exchanges()) reads += e.request == sim::Request::Modbus;
     EXPECT_EQ(reads, 4);
+}
+
+namespace {
+
+// Refuses every open and notes when it was tried and with which parity.
+struct RefusingPeer : WirePeer {
+    std::mutex lock;
+    std::vector<std::pair<std::int64_t, platform::Parity>> opens;
+
+    bool acceptOpen(InProcessPort& port) override {
+        std::lock_guard guard(lock);
+        opens.emplace_back(platform::clock().nowMs(), port.parity());
+        return false;
+    }
+};
+
+class IdentityPortRefused : public LogFixture {
+protected:
+    RefusingPeer peer;
+    WireFixture fixture{peer};
+    EngineRunGuard guard;
+};
+
+} // namespace
+
+TEST_F(IdentityPortRefused, EachRefusedOpenIsAnAttemptFollowedBy20Ms) {
+    new DwlOrb("COM5", {}, {}, DwlParams{{"DownloadMode", "0"}}, DwlOp::DownloadWeb, false);
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_EQ(end.result, "Cannot open COM port 5");
+    std::lock_guard l(peer.lock);
+    ASSERT_EQ(peer.opens.size(), 6u);
+    const std::int64_t first = peer.opens.front().first;
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(peer.opens[i].first - first, static_cast<std::int64_t>(20 * i)) << i;
+        EXPECT_EQ(peer.opens[i].second, platform::Parity::Even) << i;
+    }
+    // The engine's own port comes after the fifth wait.
+    EXPECT_EQ(peer.opens[5].first - first, 100);
+    EXPECT_EQ(peer.opens[5].second, platform::Parity::None);
+    EXPECT_TRUE(dwlIdentityChecked.load());
+    EXPECT_EQ(dwlControllerName.get(), "");
 }
 
 TEST(HwController, RegistersToText) {

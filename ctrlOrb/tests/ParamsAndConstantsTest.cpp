@@ -71,3 +71,17 @@ TEST(UploadFile, WrittenWholeOrNotAtAll) {
     EXPECT_FALSE(writeFileWhole(dir.file("folder"), {1}));
     EXPECT_FALSE(std::filesystem::exists(dir.file("folder.part")));
 }
+
+TEST(UploadFile, LeavesAFileThatHappensToHaveTheTemporaryNameAlone) {
+    testing_support::TempDir dir;
+    const std::string path = dir.file("app.pxdb");
+    ASSERT_TRUE(KELMO::Str("someone else's").writeFile(path + ".part"));
+    EXPECT_TRUE(writeFileWhole(path, {7}));
+    KELMO::Str content;
+    ASSERT_TRUE(content.readFile(path));
+    EXPECT_EQ(content, KELMO::Str("\x07"));
+    KELMO::Str other;
+    ASSERT_TRUE(other.readFile(path + ".part"));
+    EXPECT_EQ(other, "someone else's");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
