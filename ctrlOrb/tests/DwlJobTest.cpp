@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <regex>
 
 using namespace KELMO::CTRLORB;
@@ -80,34 +82,45 @@ protected:
     EngineRunGuard guard;
 };
 
-// Holds the first job at its start until released.
+// Holds the first job at its start until released. The hook shares its state,
+// so a worker that calls it after the gate has gone finds it still there.
 class StartGate {
 public:
     StartGate() {
-        setDwlJobStartHook([this] {
-            std::unique_lock l(lock);
-            if (calls++ > 0) return;
-            entered = true;
-            changed.notify_all();
-            changed.wait(l, [this] { return open; });
+        setDwlJobStartHook([state = state] {
+            std::unique_lock l(state->lock);
+            if (state->calls++ > 0) return;
+            state->entered = true;
+            state->changed.notify_all();
+            state->changed.wait(l, [&] { return state->open; });
         });
     }
+    ~StartGate() {
+        release();
+        setDwlJobStartHook({});
+    }
+    StartGate(const StartGate&) = delete;
+    StartGate& operator=(const StartGate&) = delete;
+
     void waitEntered() {
-        std::unique_lock l(lock);
-        changed.wait(l, [this] { return entered; });
+        std::unique_lock l(state->lock);
+        state->changed.wait(l, [&] { return state->entered; });
     }
     void release() {
-        std::lock_guard l(lock);
-        open = true;
-        changed.notify_all();
+        std::lock_guard l(state->lock);
+        state->open = true;
+        state->changed.notify_all();
     }
 
 private:
-    std::mutex lock;
-    std::condition_variable changed;
-    int calls = 0;
-    bool entered = false;
-    bool open = false;
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        int calls = 0;
+        bool entered = false;
+        bool open = false;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
 };
 
 } // namespace
