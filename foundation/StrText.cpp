@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace KELMO {
 namespace {
@@ -131,6 +133,10 @@ Str& Str::setHexDump(bVect::const_iterator first, bVect::const_iterator last) {
 Str& Str::hexDump(const bVect& bytes) { return setHexDump(bytes.begin(), bytes.end()); }
 
 bool Str::readFile(const Str& fileName) {
+    // A folder opens for reading here, but reports a bogus size and yields no bytes.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(std::filesystem::path(static_cast<const std::string&>(fileName)), ignored))
+        return false;
     std::FILE* file = std::fopen(fileName.c_str(), "rb");
     if (!file) return false;
     bool ok = false;

@@ -118,3 +118,11 @@ TEST(StrText, WholeFiles) {
     EXPECT_EQ(shorter, "xy");
     EXPECT_FALSE(Str("x").writeFile(dir.file("no/such/folder")));
 }
+
+TEST(StrText, ReadingAFolderFailsAndKeepsTheText) {
+    // A folder opens for reading here, and its "size" can be huge: no allocation, no throw.
+    testing_support::TempDir dir;
+    Str text("kept");
+    EXPECT_FALSE(text.readFile(dir.path().string()));
+    EXPECT_EQ(text, "kept");
+}
