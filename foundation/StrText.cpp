@@ -89,15 +89,16 @@ Str Str::toLower() const {
 Str& Str::makeLower() { return *this = toLower(); }
 
 // Repeats until no occurrence is left, so that occurrences formed by a
-// replacement are replaced too. An empty search text changes nothing, and a
-// replacement that contains the search text gets a single pass, since
-// repeating would never end.
+// replacement are replaced too. That ends only while each replacement shortens
+// the text (every caller deletes); a replacement as long as the search text or
+// longer could grow the text for ever, so it gets a single pass instead. An empty
+// search text changes nothing.
 Str& Str::replaceAll(const char* search, const char* replacement) {
     const std::string what = search ? search : "";
     const std::string with = replacement ? replacement : "";
     if (what.empty()) return *this;
 
-    if (with.find(what) != npos) {
+    if (with.size() >= what.size()) {
         for (std::size_t pos = find(what); pos != npos; pos = find(what, pos + with.size()))
             std::string::replace(pos, what.size(), with);
         return *this;

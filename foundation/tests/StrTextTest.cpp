@@ -75,6 +75,8 @@ TEST(StrText, ReplaceAll) {
         {"abc", "", "x", "abc"},  // empty search: unchanged
         {"aXa", "a", "aa", "aaXaa"}, // replacement holds the search text: one pass
         {"xaaay", "aa", "a", "xay"},
+        // Repeating from the beginning would grow this text for ever: one pass instead.
+        {"aab", "ab", "bbaa", "abbaa"},
     };
     for (const auto& c : cases) {
         Str s(c.text);
