@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace KELMO {
 namespace {
@@ -87,15 +89,16 @@ Str Str::toLower() const {
 Str& Str::makeLower() { return *this = toLower(); }
 
 // Repeats until no occurrence is left, so that occurrences formed by a
-// replacement are replaced too. An empty search text changes nothing, and a
-// replacement that contains the search text gets a single pass, since
-// repeating would never end.
+// replacement are replaced too. That ends only while each replacement shortens
+// the text (every caller deletes); a replacement as long as the search text or
+// longer could grow the text for ever, so it gets a single pass instead. An empty
+// search text changes nothing.
 Str& Str::replaceAll(const char* search, const char* replacement) {
     const std::string what = search ? search : "";
     const std::string with = replacement ? replacement : "";
     if (what.empty()) return *this;
 
-    if (with.find(what) != npos) {
+    if (with.size() >= what.size()) {
         for (std::size_t pos = find(what); pos != npos; pos = find(what, pos + with.size()))
             std::string::replace(pos, what.size(), with);
         return *this;
@@ -131,6 +134,10 @@ Str& Str::setHexDump(bVect::const_iterator first, bVect::const_iterator last) {
 Str& Str::hexDump(const bVect& bytes) { return setHexDump(bytes.begin(), bytes.end()); }
 
 bool Str::readFile(const Str& fileName) {
+    // A folder opens for reading here, but reports a bogus size and yields no bytes.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(std::filesystem::path(static_cast<const std::string&>(fileName)), ignored))
+        return false;
     std::FILE* file = std::fopen(fileName.c_str(), "rb");
     if (!file) return false;
     bool ok = false;

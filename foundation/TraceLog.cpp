@@ -138,11 +138,6 @@ void setLogFile(const std::string& path) {
     overridePath = path;
 }
 
-std::string logFile() {
-    std::lock_guard guard(logLock);
-    return overridePath.empty() ? executableLogPath() : overridePath;
-}
-
 void resetLogHeader() {
     std::lock_guard guard(logLock);
     logHeaderWritten = false;

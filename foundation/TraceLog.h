@@ -14,7 +14,6 @@ std::string functionLabel(const char* prettyFunction);
 
 // Where the trace log goes; an empty path restores the executable's path + ".log".
 void setLogFile(const std::string& path);
-std::string logFile();
 // Makes the next call write a header block again, as at the start of a run.
 void resetLogHeader();
 // Called once per run with the first call of log (the system's default sound); does nothing by default.

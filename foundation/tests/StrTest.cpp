@@ -5,6 +5,7 @@
 #include <climits>
 #include <set>
 #include <stdexcept>
+#include <type_traits>
 
 using KELMO::Str;
 
@@ -84,6 +85,12 @@ TEST(Str, OrdersByUnsignedBytes) {
     const std::vector<Str> expected{Str("B"), Str("a"), Str("ab"), Str("b"), Str("\xC3\xA9")};
     EXPECT_EQ(std::vector<Str>(texts.begin(), texts.end()), expected);
 }
+
+// Other pointers must not turn into "1" through the truth-value constructor.
+static_assert(std::is_constructible_v<Str, const char*>);
+static_assert(!std::is_constructible_v<Str, const unsigned char*>);
+static_assert(!std::is_constructible_v<Str, int*>);
+static_assert(!std::is_convertible_v<const bVect*, Str>);
 
 TEST(Str, StandardOverloadsStayAvailable) {
     Str s;

@@ -75,6 +75,8 @@ TEST(StrText, ReplaceAll) {
         {"abc", "", "x", "abc"},  // empty search: unchanged
         {"aXa", "a", "aa", "aaXaa"}, // replacement holds the search text: one pass
         {"xaaay", "aa", "a", "xay"},
+        // Repeating from the beginning would grow this text for ever: one pass instead.
+        {"aab", "ab", "bbaa", "abbaa"},
     };
     for (const auto& c : cases) {
         Str s(c.text);
@@ -117,4 +119,12 @@ TEST(StrText, WholeFiles) {
     shorter.readFile(dir.file("f.bin"));
     EXPECT_EQ(shorter, "xy");
     EXPECT_FALSE(Str("x").writeFile(dir.file("no/such/folder")));
+}
+
+TEST(StrText, ReadingAFolderFailsAndKeepsTheText) {
+    // A folder opens for reading here, and its "size" can be huge: no allocation, no throw.
+    testing_support::TempDir dir;
+    Str text("kept");
+    EXPECT_FALSE(text.readFile(dir.path().string()));
+    EXPECT_EQ(text, "kept");
 }
