@@ -1,6 +1,10 @@
 #include "Mode0Fixture.h"
 
+#include "ctrlOrb/EngineTexts.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace KELMO::CTRLORB;
 using namespace ctrlorb_testing;
@@ -34,7 +38,9 @@ TEST_P(RealisticImage, FlashEqualsTheImageOverEveryBlock) {
     EXPECT_EQ(end.state, DwlState::Finished);
     EXPECT_TRUE(std::regex_match(end.result, downloadOk)) << end.result;
     EXPECT_EQ(end.phase, "Finished: STR_MSG_DOWNLOAD_OK");
-    EXPECT_GE(end.progress, 990);
+    // The last chunk's count over the divisor: no rounding up to 1000 in mode 0.
+    const std::size_t total = kernel.size() + image.size();
+    EXPECT_EQ(end.progress, static_cast<int>(total / (total / 1000)));
 
     const sim::Flash flash = controller.flash();
     const auto expected = expectedBlocks(image);
@@ -105,7 +111,7 @@ TEST_F(Mode0Download, BlocksAreWrittenFromTheirOwnStarts) {
     EXPECT_EQ(writes[1].address, 0x8200u);
     EXPECT_EQ(writes[1].length, 50u);
 
-    // Erased first block: only the second chunk goes out, yet both chunks are counted.
+    // Erased first block: only the second chunk goes out.
     std::fill(image.begin(), image.begin() + 100, 0xFF);
     params["UseEraseChip"] = "0";
     download({}, image);
@@ -130,4 +136,57 @@ TEST_F(Mode0Download, NegativeGeneralTimeOutIsNoWait) {
     EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_EQ(end.result, "STR_MSG_NO_KERNEL_RESPONSE");
     EXPECT_LT(clock.nowMs(), 1000 + 60000);
+}
+
+TEST_F(Mode0Download, SkippedChunksCountInTheWritingPhase) {
+    setBlocks({{0, 100}, {0x200, 100}});
+    params["FlashBaseAddr"] = "0x8000";
+    setup.flashBase = 0x8000;
+    params["UseEraseChip"] = "0";
+    bVect image = patternImage(150, 0, 0);
+    std::fill(image.begin(), image.begin() + 100, 0xFF);
+    // The engine waits for every reply: what the phase says while it does.
+    std::vector<KELMO::Str> phases;
+    clock.onSleep = [&phases] {
+        const KELMO::Str phase = dwlPhaseText.get();
+        if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+    };
+    EXPECT_EQ(download({}, image).state, DwlState::Finished);
+    ASSERT_EQ(controller.flash().writes().size(), 1u);
+    const KELMO::Str first = STR_MSG_WRITING_BLOCK + " 1";
+    const KELMO::Str second = STR_MSG_WRITING_BLOCK + " 2";
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), first), 0);
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), second), 1);
+}
+
+TEST_F(Mode0Download, EmptyBlockIsPassedOver) {
+    setBlocks({{0, 0}, {0x100, 100}});
+    params["UseEraseChip"] = "0";
+    const bVect image = patternImage(50, 0, 0);
+
+    params["FullDownload"] = "1";
+    download({}, image);
+    auto writes = controller.flash().writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].address, base);
+    EXPECT_EQ(writes[0].length, 0u);
+    EXPECT_EQ(writes[1].address, base + 0x100);
+    EXPECT_EQ(writes[1].length, 50u);
+
+    params["FullDownload"] = "0";
+    download({}, image);
+    writes = controller.flash().writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].address, base + 0x100);
+    EXPECT_EQ(controller.flash().block(1), expectedBlocks(image)[1]);
+}
+
+TEST_F(Mode0Download, RamBlockFrameCarriesItsSum) {
+    params["InitRam"] = "0x1000";
+    params["UseEraseChip"] = "0";
+    EXPECT_EQ(download({0xAA, 0xBB}, {}).state, DwlState::Finished);
+    std::vector<Bytes> frames;
+    for (const auto& e : controller.exchanges())
+        if (e.request == Request::BootBlock) frames.push_back(e.bytes);
+    EXPECT_EQ(frames, (std::vector<Bytes>{{0x00, 0x10, 0x00, 0x00, 0x02, 0xAA, 0xBB, 0x77}}));
 }
