@@ -68,6 +68,8 @@ const TransactCase transactCases[] = {
     {"ResendUntilThirdSending", {{0, {0xAA}, 5}, {2, {0x11}, 5}}, 1000, true, 0x11, 0xFF, 1, 1, {0x11}, {0, 40, 70}, 100,
      nullptr},
     {"ResendKeepsPacing", {}, 100, true, 0x11, 0xFF, 1, 0, {}, {0, 40, 70, 110}, 150, "Received wrong bytes "},
+    // The minimum count is signed: a negative one asks for no more than the awaited byte.
+    {"NegativeMinimumCount", {{0, {0x11}, 5}}, 1000, false, 0x11, 0xFF, -1, 1, {0x11}, {0}, 10, nullptr},
     {"LateBytesStayBehindOk", {{0, {0x11}, 5}, {0, {0x22}, 6}}, 1000, false, 0x11, 0xFF, 1, 1, {0x11, 0x22}, {0}, {},
      nullptr},
 };
