@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace KELMO::CTRLORB;
 using namespace ctrlorb_testing;
@@ -146,12 +147,13 @@ TEST_F(Mode0Download, SkippedChunksCountInTheWritingPhase) {
     bVect image = patternImage(150, 0, 0);
     std::fill(image.begin(), image.begin() + 100, 0xFF);
     // The engine waits for every reply: what the phase says while it does.
-    std::vector<KELMO::Str> phases;
-    clock.onSleep = [&phases] {
+    auto seen = std::make_shared<std::vector<KELMO::Str>>();
+    clock.onSleep = [seen] {
         const KELMO::Str phase = dwlPhaseText.get();
-        if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+        if (seen->empty() || seen->back() != phase) seen->push_back(phase);
     };
     EXPECT_EQ(download({}, image).state, DwlState::Finished);
+    const std::vector<KELMO::Str> phases = *seen;
     ASSERT_EQ(controller.flash().writes().size(), 1u);
     const KELMO::Str first = STR_MSG_WRITING_BLOCK + " 1";
     const KELMO::Str second = STR_MSG_WRITING_BLOCK + " 2";
