@@ -23,6 +23,17 @@ void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 class Mode0Download : public Mode0Fixture {};
 
+// The engine waits for every reply: what the phase says while it does, each
+// change once. Shared, as the clock keeps calling until the engine is gone.
+std::shared_ptr<std::vector<KELMO::Str>> recordPhases(WatchingClock& clock) {
+    auto seen = std::make_shared<std::vector<KELMO::Str>>();
+    clock.onSleep = [seen] {
+        const KELMO::Str phase = dwlPhaseText.get();
+        if (seen->empty() || seen->back() != phase) seen->push_back(phase);
+    };
+    return seen;
+}
+
 class RealisticImage : public Mode0Fixture, public ::testing::WithParamInterface<ImageCase> {};
 
 } // namespace
@@ -146,12 +157,7 @@ TEST_F(Mode0Download, SkippedChunksCountInTheWritingPhase) {
     params["UseEraseChip"] = "0";
     bVect image = patternImage(150, 0, 0);
     std::fill(image.begin(), image.begin() + 100, 0xFF);
-    // The engine waits for every reply: what the phase says while it does.
-    auto seen = std::make_shared<std::vector<KELMO::Str>>();
-    clock.onSleep = [seen] {
-        const KELMO::Str phase = dwlPhaseText.get();
-        if (seen->empty() || seen->back() != phase) seen->push_back(phase);
-    };
+    const auto seen = recordPhases(clock);
     EXPECT_EQ(download({}, image).state, DwlState::Finished);
     const std::vector<KELMO::Str> phases = *seen;
     ASSERT_EQ(controller.flash().writes().size(), 1u);
@@ -191,4 +197,19 @@ TEST_F(Mode0Download, RamBlockFrameCarriesItsSum) {
     for (const auto& e : controller.exchanges())
         if (e.request == Request::BootBlock) frames.push_back(e.bytes);
     EXPECT_EQ(frames, (std::vector<Bytes>{{0x00, 0x10, 0x00, 0x00, 0x02, 0xAA, 0xBB, 0x77}}));
+}
+
+TEST_F(Mode0Download, PhasesFollowTheSteps) {
+    const auto seen = recordPhases(clock);
+    EXPECT_EQ(download(patternImage(5000, 0, 0), patternImage(300, 0, 0)).state, DwlState::Finished);
+    const std::vector<KELMO::Str> phases = *seen;
+    const auto from = std::find(phases.begin(), phases.end(), STR_MSG_DONLOADING_KERNEL);
+    const std::vector<KELMO::Str> expected{STR_MSG_DONLOADING_KERNEL,
+                                           STR_MSG_JUMP_TO_RUN,
+                                           STR_MSG_STARTING_PROGRAM_DOWNLOAD,
+                                           STR_MSG_ERASING + "...",
+                                           STR_MSG_WRITING_BLOCK + " 1",
+                                           STR_MSG_WRITING_BLOCK + " 2",
+                                           STR_MSG_WRITING_BLOCK + " 3"};
+    EXPECT_EQ(std::vector<KELMO::Str>(from, phases.end()), expected);
 }
