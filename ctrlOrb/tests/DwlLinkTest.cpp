@@ -159,11 +159,18 @@ TEST_F(DwlLinkTest, TakeRxTakesWholeCountsOnly) {
 
 TEST_F(DwlLinkTest, OpenReleasesBothLinesBeforeOpening) {
     link.setDtr(0);
+    link.setRts(0);
     link.open("COM7");
     EXPECT_TRUE(link.isOpen());
     EXPECT_EQ(wire().comNumber(), 7);
     EXPECT_FALSE(wire().wireDtr());
     EXPECT_FALSE(wire().wireRts());
+    // The controller never sees a line asserted: they are released before the port opens.
+    for (const auto& e : wire().events()) {
+        if (e.kind == PortEvent::Kind::Dtr || e.kind == PortEvent::Kind::Rts) {
+            EXPECT_EQ(e.value, 0) << toString(e.kind);
+        }
+    }
     link.close();
     link.close();
     EXPECT_FALSE(link.isOpen());
