@@ -70,6 +70,8 @@ const TransactCase transactCases[] = {
     {"NegativeTimeoutNoCycle", {}, -5, false, 0x11, 0xFF, 1, 0, {}, {0}, 0, "Received wrong bytes "},
     {"ResendUntilThirdSending", {{0, {0xAA}, 5}, {2, {0x11}, 5}}, 1000, true, 0x11, 0xFF, 1, 1, {0x11}, {0, 40, 70}, 100,
      nullptr},
+    // Bytes taken in by the pump before a resending are not flushed: the next cycle judges them.
+    {"ResendKeepsBytesAlreadyIn", {{0, {0x11}, 35}}, 1000, true, 0x11, 0xFF, 1, 1, {0x11}, {0, 40}, 60, nullptr},
     {"ResendKeepsPacing", {}, 100, true, 0x11, 0xFF, 1, 0, {}, {0, 40, 70, 110}, 150, "Received wrong bytes "},
     // The minimum count is signed: a negative one asks for no more than the awaited byte.
     {"NegativeMinimumCount", {{0, {0x11}, 5}}, 1000, false, 0x11, 0xFF, -1, 1, {0x11}, {0}, 10, nullptr},
