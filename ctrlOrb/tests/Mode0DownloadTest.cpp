@@ -92,6 +92,7 @@ TEST_F(Mode0Download, KernelOf10000BytesGoesInThreeRamBlocks) {
     EXPECT_EQ(blocks[2].address, 0x1000 + 8190);
     EXPECT_EQ(blocks[2].length, 1810);
     EXPECT_EQ(controller.ram(0x1000, kernel.size()), kernel);
+    EXPECT_EQ(end.progress, 10000 / 10); // all kernel bytes over the divisor
     std::vector<Request> boot;
     for (const auto& e : controller.exchanges())
         if (e.request == Request::BootSync || e.request == Request::BootBlock || e.request == Request::BootStart)
