@@ -101,6 +101,17 @@ TEST_F(Mode0Download, KernelOf10000BytesGoesInThreeRamBlocks) {
                                           Request::BootBlock, Request::BootSync, Request::BootBlock,
                                           Request::BootStart}));
     EXPECT_TRUE(controller.flash().writes().empty());
+
+    // The kernel gets 50 ms to start before the line changes to its rate.
+    std::int64_t startFrameAt = -1;
+    for (const auto& e : controller.exchanges())
+        if (e.request == Request::BootStart) startFrameAt = e.timeMs;
+    std::int64_t kernelRateAt = -1;
+    for (const auto& e : controller.events())
+        if (e.event.kind == platform::PortEvent::Kind::Baud && e.event.value == 115200) kernelRateAt = e.event.timeMs;
+    ASSERT_GE(startFrameAt, 0);
+    EXPECT_GE(kernelRateAt - startFrameAt, 50);
+
     const KELMO::Str log = readLog();
     std::size_t at = 0;
     for (const char* line : {"Open COM", "Set Download", "Try Download Kernel...", "Try Download Program... ",
