@@ -9,7 +9,6 @@
 #include "platform/Clock.h"
 #include "platform/PlatformError.h"
 
-#include <cstdio>
 
 namespace KELMO::CTRLORB {
 
@@ -221,13 +220,8 @@ std::int16_t DwlLink::transactRetry(const bVect& command, bVect& reply, int time
 
 void DwlLink::logBuffer(const bVect& bytes, const KELMO::Str& prefix, const KELMO::Str& suffix) {
     KELMO::Str message = prefix;
-    char hex[8];
-    for (unsigned char b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        message += "'0x";
-        message += hex;
-        message += "', ";
-    }
+    KELMO::Str hex;
+    for (unsigned char b : bytes) message += "'0x" + hex.setHex(b, 2) + "', ";
     message += suffix;
     DWL_LOG("LOGBUFFER", message);
 }

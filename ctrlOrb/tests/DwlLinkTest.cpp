@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -62,12 +63,18 @@ const TransactCase transactCases[] = {
     {"OkWinsOverAlternative", {{0, {0x58, 0x11}, 5}}, 1000, false, 0x11, 0x58, 2, 1, {0x58, 0x11}, {0}, {}, nullptr},
     {"AnyBytesCount", {{0, {0x01}, 5}, {0, {0x02}, 15}, {0, {0x03}, 25}}, 1000, false, 0xFF, 0xFF, 3, 1,
      {0x01, 0x02, 0x03}, {0}, 30, nullptr},
+    {"WrongBytesInUpperCaseHex", {{0, {0xAB, 0x0C}, 5}}, 100, false, 0x11, 0xFF, 1, 0, {0xAB, 0x0C}, {0}, 100,
+     "Received wrong bytes '0xAB', '0x0C', "},
     {"SilentTimesOut", {}, 100, false, 0x11, 0xFF, 1, 0, {}, {0}, 100, "Received wrong bytes "},
     {"ZeroTimeoutNoCycle", {{0, {0x11}, 0}}, 0, false, 0x11, 0xFF, 1, 0, {0x11}, {0}, 0, "Received wrong bytes '0x11', "},
     {"NegativeTimeoutNoCycle", {}, -5, false, 0x11, 0xFF, 1, 0, {}, {0}, 0, "Received wrong bytes "},
     {"ResendUntilThirdSending", {{0, {0xAA}, 5}, {2, {0x11}, 5}}, 1000, true, 0x11, 0xFF, 1, 1, {0x11}, {0, 40, 70}, 100,
      nullptr},
+    // Bytes taken in by the pump before a resending are not flushed: the next cycle judges them.
+    {"ResendKeepsBytesAlreadyIn", {{0, {0x11}, 35}}, 1000, true, 0x11, 0xFF, 1, 1, {0x11}, {0, 40}, 60, nullptr},
     {"ResendKeepsPacing", {}, 100, true, 0x11, 0xFF, 1, 0, {}, {0, 40, 70, 110}, 150, "Received wrong bytes "},
+    // The minimum count is signed: a negative one asks for no more than the awaited byte.
+    {"NegativeMinimumCount", {{0, {0x11}, 5}}, 1000, false, 0x11, 0xFF, -1, 1, {0x11}, {0}, 10, nullptr},
     {"LateBytesStayBehindOk", {{0, {0x11}, 5}, {0, {0x22}, 6}}, 1000, false, 0x11, 0xFF, 1, 1, {0x11, 0x22}, {0}, {},
      nullptr},
 };
@@ -103,8 +110,14 @@ TEST_P(TransactTable, Exchange) {
 
     const KELMO::Str log = readLog();
     if (c.logged) {
-        EXPECT_NE(log.find("LOGBUFFER"), std::string::npos) << log;
-        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        // One line of the engine's, under the function name "LOGBUFFER", ending in the message.
+        const std::size_t at = log.find(c.logged);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::size_t lineStart = log.rfind('\n', at) + 1;
+        const std::string line = log.substr(lineStart, log.find('\r', at) - lineStart);
+        EXPECT_NE(line.find("\tDwlOrb\t"), std::string::npos) << line;
+        EXPECT_NE(line.find("\tLOGBUFFER:"), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - std::strlen(c.logged)), c.logged) << line;
     } else {
         EXPECT_EQ(log.find("Received wrong bytes"), std::string::npos) << log;
     }
@@ -148,11 +161,18 @@ TEST_F(DwlLinkTest, TakeRxTakesWholeCountsOnly) {
 
 TEST_F(DwlLinkTest, OpenReleasesBothLinesBeforeOpening) {
     link.setDtr(0);
+    link.setRts(0);
     link.open("COM7");
     EXPECT_TRUE(link.isOpen());
     EXPECT_EQ(wire().comNumber(), 7);
     EXPECT_FALSE(wire().wireDtr());
     EXPECT_FALSE(wire().wireRts());
+    // The controller never sees a line asserted: they are released before the port opens.
+    for (const auto& e : wire().events()) {
+        if (e.kind == PortEvent::Kind::Dtr || e.kind == PortEvent::Kind::Rts) {
+            EXPECT_EQ(e.value, 0) << toString(e.kind);
+        }
+    }
     link.close();
     link.close();
     EXPECT_FALSE(link.isOpen());

@@ -22,6 +22,7 @@ struct RequestCase {
     Bytes payload;
     const KELMO::Str* error; // the engine text of the failure (nullptr: success)
     const char* suffix = "";
+    Bytes rest = {}; // arrives 30 ms after the reply
 };
 
 const RequestCase requestCases[] = {
@@ -33,6 +34,8 @@ const RequestCase requestCases[] = {
     {"ThreeBytesOfFour", {0xFE}, 0, 4, {0xFE, 0x8C, 0xFE}, {}, &STR_MSG_BAD_KERNEL_RESPONSE, " 1!"},
     {"FourBytesWhereFiveAreNeeded", {0xEF, 0, 0, 0}, 1, 5, {0xEF, 0x55, 0x55, 0x00}, {}, &STR_MSG_BAD_KERNEL_RESPONSE, " 1!"},
     {"WrongEcho", {0xFE}, 0, 4, {0xEE, 0x8C, 0xEE, 0x00}, {}, &STR_MSG_BAD_KERNEL_RESPONSE, " 2!"},
+    // The request waits for the minimum length, not just the echo.
+    {"ReplyInTwoParts", {0xFE}, 0, 4, {0xFE}, {0x8C}, nullptr, "", {0x8C, 0xFE, 0x00}},
     {"SwappedChecksum", {0xFE}, 0, 4, {0xFE, 0x8C, 0x00, 0xFE}, {}, &STR_MSG_BAD_KERNEL_RESPONSE, " 2!"},
 };
 
@@ -47,7 +50,10 @@ TEST_P(KernelRequest, Reply) {
     const RequestCase& c = GetParam();
     WirePeer peer;
     WireFixture fixture(peer);
-    peer.answer = [&c](InProcessPort& port, const Bytes&, int, std::int64_t at) { port.deliver(c.reply, at + 3); };
+    peer.answer = [&c](InProcessPort& port, const Bytes&, int, std::int64_t at) {
+        port.deliver(c.reply, at + 3);
+        port.deliver(c.rest, at + 30);
+    };
     DwlLink link(DwlParams{});
     link.open("COM1");
     bVect command = c.command;

@@ -1,6 +1,11 @@
 #include "Mode0Fixture.h"
 
+#include "ctrlOrb/EngineTexts.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 using namespace KELMO::CTRLORB;
 using namespace ctrlorb_testing;
@@ -18,6 +23,17 @@ void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 class Mode0Download : public Mode0Fixture {};
 
+// The engine waits for every reply: what the phase says while it does, each
+// change once. Shared, as the clock keeps calling until the engine is gone.
+std::shared_ptr<std::vector<KELMO::Str>> recordPhases(WatchingClock& clock) {
+    auto seen = std::make_shared<std::vector<KELMO::Str>>();
+    clock.onSleep = [seen] {
+        const KELMO::Str phase = dwlPhaseText.get();
+        if (seen->empty() || seen->back() != phase) seen->push_back(phase);
+    };
+    return seen;
+}
+
 class RealisticImage : public Mode0Fixture, public ::testing::WithParamInterface<ImageCase> {};
 
 } // namespace
@@ -34,7 +50,9 @@ TEST_P(RealisticImage, FlashEqualsTheImageOverEveryBlock) {
     EXPECT_EQ(end.state, DwlState::Finished);
     EXPECT_TRUE(std::regex_match(end.result, downloadOk)) << end.result;
     EXPECT_EQ(end.phase, "Finished: STR_MSG_DOWNLOAD_OK");
-    EXPECT_GE(end.progress, 990);
+    // The last chunk's count over the divisor: no rounding up to 1000 in mode 0.
+    const std::size_t total = kernel.size() + image.size();
+    EXPECT_EQ(end.progress, static_cast<int>(total / (total / 1000)));
 
     const sim::Flash flash = controller.flash();
     const auto expected = expectedBlocks(image);
@@ -74,6 +92,7 @@ TEST_F(Mode0Download, KernelOf10000BytesGoesInThreeRamBlocks) {
     EXPECT_EQ(blocks[2].address, 0x1000 + 8190);
     EXPECT_EQ(blocks[2].length, 1810);
     EXPECT_EQ(controller.ram(0x1000, kernel.size()), kernel);
+    EXPECT_EQ(end.progress, 10000 / 10); // all kernel bytes over the divisor
     std::vector<Request> boot;
     for (const auto& e : controller.exchanges())
         if (e.request == Request::BootSync || e.request == Request::BootBlock || e.request == Request::BootStart)
@@ -82,6 +101,17 @@ TEST_F(Mode0Download, KernelOf10000BytesGoesInThreeRamBlocks) {
                                           Request::BootBlock, Request::BootSync, Request::BootBlock,
                                           Request::BootStart}));
     EXPECT_TRUE(controller.flash().writes().empty());
+
+    // The kernel gets 50 ms to start before the line changes to its rate.
+    std::int64_t startFrameAt = -1;
+    for (const auto& e : controller.exchanges())
+        if (e.request == Request::BootStart) startFrameAt = e.timeMs;
+    std::int64_t kernelRateAt = -1;
+    for (const auto& e : controller.events())
+        if (e.event.kind == platform::PortEvent::Kind::Baud && e.event.value == 115200) kernelRateAt = e.event.timeMs;
+    ASSERT_GE(startFrameAt, 0);
+    EXPECT_GE(kernelRateAt - startFrameAt, 50);
+
     const KELMO::Str log = readLog();
     std::size_t at = 0;
     for (const char* line : {"Open COM", "Set Download", "Try Download Kernel...", "Try Download Program... ",
@@ -105,7 +135,7 @@ TEST_F(Mode0Download, BlocksAreWrittenFromTheirOwnStarts) {
     EXPECT_EQ(writes[1].address, 0x8200u);
     EXPECT_EQ(writes[1].length, 50u);
 
-    // Erased first block: only the second chunk goes out, yet both chunks are counted.
+    // Erased first block: only the second chunk goes out.
     std::fill(image.begin(), image.begin() + 100, 0xFF);
     params["UseEraseChip"] = "0";
     download({}, image);
@@ -130,4 +160,68 @@ TEST_F(Mode0Download, NegativeGeneralTimeOutIsNoWait) {
     EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_EQ(end.result, "STR_MSG_NO_KERNEL_RESPONSE");
     EXPECT_LT(clock.nowMs(), 1000 + 60000);
+}
+
+TEST_F(Mode0Download, SkippedChunksCountInTheWritingPhase) {
+    setBlocks({{0, 100}, {0x200, 100}});
+    params["FlashBaseAddr"] = "0x8000";
+    setup.flashBase = 0x8000;
+    params["UseEraseChip"] = "0";
+    bVect image = patternImage(150, 0, 0);
+    std::fill(image.begin(), image.begin() + 100, 0xFF);
+    const auto seen = recordPhases(clock);
+    EXPECT_EQ(download({}, image).state, DwlState::Finished);
+    const std::vector<KELMO::Str> phases = *seen;
+    ASSERT_EQ(controller.flash().writes().size(), 1u);
+    const KELMO::Str first = STR_MSG_WRITING_BLOCK + " 1";
+    const KELMO::Str second = STR_MSG_WRITING_BLOCK + " 2";
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), first), 0);
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), second), 1);
+}
+
+TEST_F(Mode0Download, EmptyBlockIsPassedOver) {
+    setBlocks({{0, 0}, {0x100, 100}});
+    params["UseEraseChip"] = "0";
+    const bVect image = patternImage(50, 0, 0);
+
+    params["FullDownload"] = "1";
+    download({}, image);
+    auto writes = controller.flash().writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].address, base);
+    EXPECT_EQ(writes[0].length, 0u);
+    EXPECT_EQ(writes[1].address, base + 0x100);
+    EXPECT_EQ(writes[1].length, 50u);
+
+    params["FullDownload"] = "0";
+    download({}, image);
+    writes = controller.flash().writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].address, base + 0x100);
+    EXPECT_EQ(controller.flash().block(1), expectedBlocks(image)[1]);
+}
+
+TEST_F(Mode0Download, RamBlockFrameCarriesItsSum) {
+    params["InitRam"] = "0x1000";
+    params["UseEraseChip"] = "0";
+    EXPECT_EQ(download({0xAA, 0xBB}, {}).state, DwlState::Finished);
+    std::vector<Bytes> frames;
+    for (const auto& e : controller.exchanges())
+        if (e.request == Request::BootBlock) frames.push_back(e.bytes);
+    EXPECT_EQ(frames, (std::vector<Bytes>{{0x00, 0x10, 0x00, 0x00, 0x02, 0xAA, 0xBB, 0x77}}));
+}
+
+TEST_F(Mode0Download, PhasesFollowTheSteps) {
+    const auto seen = recordPhases(clock);
+    EXPECT_EQ(download(patternImage(5000, 0, 0), patternImage(300, 0, 0)).state, DwlState::Finished);
+    const std::vector<KELMO::Str> phases = *seen;
+    const auto from = std::find(phases.begin(), phases.end(), STR_MSG_DONLOADING_KERNEL);
+    const std::vector<KELMO::Str> expected{STR_MSG_DONLOADING_KERNEL,
+                                           STR_MSG_JUMP_TO_RUN,
+                                           STR_MSG_STARTING_PROGRAM_DOWNLOAD,
+                                           STR_MSG_ERASING + "...",
+                                           STR_MSG_WRITING_BLOCK + " 1",
+                                           STR_MSG_WRITING_BLOCK + " 2",
+                                           STR_MSG_WRITING_BLOCK + " 3"};
+    EXPECT_EQ(std::vector<KELMO::Str>(from, phases.end()), expected);
 }

@@ -34,7 +34,31 @@ const FaultCase faultCases[] = {
      "STR_MSG_CANNOT_PROGRAM_CHIP"},
 };
 
+// Each step waits for its own time-out: a reply just inside it is taken, one just beyond fails.
+struct TimeOutCase {
+    const char* name;
+    sim::Fault fault;
+    int eraseMs;
+    const char* result; // nullptr: the download succeeds
+};
+
+void PrintTo(const TimeOutCase& c, std::ostream* os) { *os << c.name; }
+
+const sim::Fault noFault{.on = Request::Any, .kind = FaultKind::Delay, .ms = 0};
+
+const TimeOutCase timeOutCases[] = {
+    {"SyncWithinASecond", {.on = Request::BootSync, .kind = FaultKind::Delay, .ms = 950}, 0, nullptr},
+    {"SyncBeyondASecond", {.on = Request::BootSync, .kind = FaultKind::Delay, .ms = 1050}, 0,
+     "STR_MSG_NO_BIROM_RESPONSE"},
+    {"BlockWithinTenSeconds", {.on = Request::BootBlock, .kind = FaultKind::Delay, .ms = 9500}, 0, nullptr},
+    {"BlockBeyondTenSeconds", {.on = Request::BootBlock, .kind = FaultKind::Delay, .ms = 10100}, 0,
+     "STR_MSG_BIROM_DOWNLOAD_ERROR"},
+    {"EraseWithinItsOwnTimeOut", noFault, 19000, nullptr},
+    {"EraseBeyondItsOwnTimeOut", noFault, 20100, "STR_MSG_NO_KERNEL_RESPONSE"},
+};
+
 class Mode0Faults : public Mode0Fixture, public ::testing::WithParamInterface<FaultCase> {};
+class Mode0TimeOuts : public Mode0Fixture, public ::testing::WithParamInterface<TimeOutCase> {};
 class Mode0Abort : public Mode0Fixture {};
 class Mode0Mends : public Mode0Fixture {};
 
@@ -51,6 +75,22 @@ TEST_P(Mode0Faults, EndsFailedWithTheStepsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Mode0Faults, ::testing::ValuesIn(faultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(Mode0TimeOuts, EachStepWaitsForItsOwn) {
+    const TimeOutCase& c = GetParam();
+    controller.addFault(c.fault);
+    setup.eraseMs = c.eraseMs;
+    const EndSnapshot end = download(patternImage(100, 0, 0), patternImage(1000, 0, 0));
+    if (c.result) {
+        EXPECT_EQ(end.state, DwlState::Failed);
+        EXPECT_EQ(end.result, c.result);
+    } else {
+        EXPECT_EQ(end.state, DwlState::Finished) << end.result;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mode0TimeOuts, ::testing::ValuesIn(timeOutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Mode0Faults, LateReplyWithinTheTimeOutIsTaken) {
