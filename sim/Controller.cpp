@@ -20,9 +20,13 @@ WireFormat wireFormatOf(const platform::InProcessPort& port) {
 Controller::Controller(int comNumber, int lineType)
     : com(comNumber), lines(lineType), flashMemory(0, {}, 0xFF) {
     platform::setSerialPortFactory([this]() -> std::unique_ptr<platform::SerialPort> {
-        std::lock_guard guard(lock);
-        auto link = std::make_shared<PortLink>(this, static_cast<int>(links.size()) + 1);
-        links.push_back(link);
+        std::shared_ptr<PortLink> link;
+        {
+            std::lock_guard guard(lock);
+            link = std::make_shared<PortLink>(this, static_cast<int>(links.size()) + 1);
+            links.push_back(link);
+        }
+        // The port is made outside the controller's lock, which is always taken after a port's.
         return std::make_unique<SimPort>(std::move(link));
     });
 }
