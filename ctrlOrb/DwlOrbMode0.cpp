@@ -16,8 +16,10 @@ constexpr std::uint32_t maxRamBlock = 0xFFF;
 constexpr std::uint32_t bootRomAddressSpace = 0x10000;
 
 bVect ramBlockFrame(std::uint16_t address, const bVect& image, std::size_t first, std::uint16_t length) {
-    bVect frame{0x00, static_cast<unsigned char>(address >> 8), static_cast<unsigned char>(address & 0xFF),
-                static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length & 0xFF)};
+    bVect frame;
+    frame.reserve(5u + length + 1u);
+    frame.assign({0x00, static_cast<unsigned char>(address >> 8), static_cast<unsigned char>(address & 0xFF),
+                  static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length & 0xFF)});
     frame.insert(frame.end(), image.begin() + static_cast<std::ptrdiff_t>(first),
                  image.begin() + static_cast<std::ptrdiff_t>(first + length));
     unsigned sum = 0;

@@ -30,7 +30,9 @@ std::uint16_t replyChecksum(const Bytes& bytes, std::size_t begin, std::size_t e
 }
 
 Bytes kernelReply(unsigned char code, const Bytes& lead, const Bytes& payload) {
-    Bytes reply{code};
+    Bytes reply;
+    reply.reserve(1 + lead.size() + payload.size() + 2);
+    reply.push_back(code);
     reply.insert(reply.end(), lead.begin(), lead.end());
     reply.insert(reply.end(), payload.begin(), payload.end());
     const std::size_t finalSize = reply.size() + 2;
