@@ -66,6 +66,7 @@ private:
     void Execute();
     void runTransfer(bool& lastOk, bool& pagesTriedLast);
     void transferMode2Download(bool& lastOk, bool& pagesTriedLast);
+    bool transferMode2File(bool pages);
     void transferUpload();
     void transferWeb();
     void completionTexts(bool lastOk, bool pagesTriedLast, std::int64_t startMs);

@@ -36,17 +36,24 @@ void DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
     }
 }
 
+// One mode 2 file, attempted again while the attempt counter allows.
+bool DwlOrb::transferMode2File(bool pages) {
+    bool ok = false;
+    do {
+        dwlProgress.store(0);
+        failPhase.clear();
+        failResult.clear();
+        ok = dwlProgMode2(pages, failPhase, failResult);
+    } while (!ok && dwlRetryCount.load() <= 3);
+    return ok;
+}
+
 void DwlOrb::transferMode2Download(bool& lastOk, bool& pagesTriedLast) {
     DWL_LOG(jobFunction, "Try Download ZAVI... ");
     const KELMO::Str pages = " (" + KELMO::STR_ZAVI_PAGES + ")";
     if (!kernelImage.empty()) {
         pagesTriedLast = true;
-        do {
-            dwlProgress.store(0);
-            failPhase.clear();
-            failResult.clear();
-            lastOk = dwlProgMode2(true, failPhase, failResult);
-        } while (!lastOk && dwlRetryCount.load() <= 3);
+        lastOk = transferMode2File(true);
         if (lastOk) {
             dwlProgress.store(1000);
             dwlResultText = STR_MSG_DOWNLOAD_OK + pages;
@@ -62,12 +69,7 @@ void DwlOrb::transferMode2Download(bool& lastOk, bool& pagesTriedLast) {
     if (op == DwlOp::Download && dwlRetryCount.load() <= 3) {
         DWL_LOG(jobFunction, "Try Download Program... ");
         pagesTriedLast = false;
-        do {
-            dwlProgress.store(0);
-            failPhase.clear();
-            failResult.clear();
-            lastOk = dwlProgMode2(false, failPhase, failResult);
-        } while (!lastOk && dwlRetryCount.load() <= 3);
+        lastOk = transferMode2File(false);
     }
 }
 

@@ -69,7 +69,7 @@ TEST(UploadFile, WrittenWholeOrNotAtAll) {
     // A path that names a folder cannot be replaced; nothing is left beside it.
     std::filesystem::create_directory(dir.file("folder"));
     EXPECT_FALSE(writeFileWhole(dir.file("folder"), {1}));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("folder.part")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2); // app.pxdb, folder
 }
 
 TEST(UploadFile, LeavesAFileThatHappensToHaveTheTemporaryNameAlone) {
