@@ -8,13 +8,15 @@
 double catalogueVersion(const KELMO::Str& text) {
     const char* first = text.data();
     const char* last = first + text.size();
-    while (first < last && (*first == ' ' || (*first >= '\t' && *first <= '\r'))) ++first;
+    while (first < last && (*first == ' ' || (*first >= '\t' && *first <= '\r')))
+        ++first;
     bool negative = false;
     if (first < last && (*first == '+' || *first == '-')) negative = *first++ == '-';
     if (first == last || *first == '+' || *first == '-') return 0.0;
     double value = 0.0;
     // from_chars reads no hexadecimal, infinity or NaN in this format: those begin with no number.
-    if (first < last && (*first == 'i' || *first == 'I' || *first == 'n' || *first == 'N')) return 0.0;
+    if (first < last && (*first == 'i' || *first == 'I' || *first == 'n' || *first == 'N'))
+        return 0.0;
     const auto result = std::from_chars(first, last, value, std::chars_format::general);
     if (result.ec == std::errc::invalid_argument) return 0.0;
     return negative ? -value : value;

@@ -14,7 +14,8 @@ void readInt(const KELMO::XMLNode& parent, const char* element, int& member, int
     member = node.node ? node.text().toInt() : fallback;
 }
 
-void readText(const KELMO::XMLNode& parent, const char* element, KELMO::Str& member, const KELMO::Str& fallback) {
+void readText(const KELMO::XMLNode& parent, const char* element, KELMO::Str& member,
+              const KELMO::Str& fallback) {
     const KELMO::XMLNode node = parent.selectSingleNode(element);
     member = node.node ? node.text() : fallback;
 }
@@ -63,9 +64,11 @@ void Processor::load(const KELMO::XMLNode& node) {
                 KELMO_LOG("Unknown node in Block file configuration!");
                 continue;
             }
-            Blocks.push_back({child.selectSingleNode("Id").text().toInt(), child.selectSingleNode("From").text().toInt(),
+            Blocks.push_back({child.selectSingleNode("Id").text().toInt(),
+                              child.selectSingleNode("From").text().toInt(),
                               child.selectSingleNode("Length").text().toInt()});
         }
     }
-    std::sort(Blocks.begin(), Blocks.end(), [](const Block& a, const Block& b) { return a.Id < b.Id; });
+    std::sort(Blocks.begin(), Blocks.end(),
+              [](const Block& a, const Block& b) { return a.Id < b.Id; });
 }

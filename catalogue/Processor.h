@@ -45,7 +45,7 @@ public:
     int MinFLASH2 = 0;
     int MaxFLASH2 = 0;
     int FlashBaseAddr = 0;
-    std::vector<Block> Blocks; // ascending by Id
+    std::vector<Block> Blocks;  // ascending by Id
     int TimeActiveReset = 2000; // milliseconds
     int GeneralTimeOut = 5000;  // milliseconds
     KELMO::Str Kernel;          // relative to the program's folder, with "/" between folders

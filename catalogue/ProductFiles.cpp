@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-KELMO::Str withSlash(const KELMO::Str& dir) { return !dir.empty() && dir.back() == '/' ? dir : dir + "/"; }
+KELMO::Str withSlash(const KELMO::Str& dir) {
+    return !dir.empty() && dir.back() == '/' ? dir : dir + "/";
+}
 
 // onPath: the real folders from the top down to dir, so that a link back up is seen.
 void collect(const KELMO::Str& dir, std::vector<fs::path>& onPath, std::set<KELMO::Str>& found) {
@@ -26,7 +28,8 @@ void collect(const KELMO::Str& dir, std::vector<fs::path>& onPath, std::set<KELM
         const fs::path real = fs::canonical(fs::path(static_cast<const std::string&>(subDir)), ec);
         if (ec) continue;
         bool seen = false;
-        for (const fs::path& p : onPath) seen = seen || p == real;
+        for (const fs::path& p : onPath)
+            seen = seen || p == real;
         if (seen) continue;
         onPath.push_back(real);
         collect(subDir, onPath, found);
@@ -50,7 +53,8 @@ std::set<KELMO::Str> listApplicationFiles(const KELMO::Str& folder) {
 
 KELMO::Str applicationFileVersion(const KELMO::Str& folder, const KELMO::Str& path) {
     const KELMO::Str top = withSlash(folder);
-    const KELMO::Str below = path.compare(0, top.size(), top) == 0 ? KELMO::Str(path.substr(top.size())) : path;
+    const KELMO::Str below =
+        path.compare(0, top.size(), top) == 0 ? KELMO::Str(path.substr(top.size())) : path;
     const std::size_t slash = below.find('/');
     return slash == KELMO::Str::npos ? below : KELMO::Str(below.substr(0, slash));
 }

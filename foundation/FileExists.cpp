@@ -6,7 +6,9 @@
 namespace KELMO {
 namespace {
 
-std::filesystem::path toPath(const Str& text) { return std::filesystem::path(static_cast<const std::string&>(text)); }
+std::filesystem::path toPath(const Str& text) {
+    return std::filesystem::path(static_cast<const std::string&>(text));
+}
 
 } // namespace
 

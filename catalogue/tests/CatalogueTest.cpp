@@ -50,15 +50,17 @@ protected:
 
 TEST(CatalogueVersion, ReadsLikeTheRunTimesAtof) {
     const std::pair<const char*, double> cases[] = {
-        {"10", 10.0},   {"10.0", 10.0}, {"10.99", 10.99}, {"  10.5abc", 10.5}, {"+10.2", 10.2}, {"-3", -3.0},
-        {"1e1", 10.0},  {".5", 0.5},    {"x", 0.0},       {"", 0.0},           {"+-1", 0.0},    {"nan", 0.0},
-        {"inf", 0.0},   {"\t\n9.9", 9.9},
+        {"10", 10.0}, {"10.0", 10.0}, {"10.99", 10.99}, {"  10.5abc", 10.5}, {"+10.2", 10.2},
+        {"-3", -3.0}, {"1e1", 10.0},  {".5", 0.5},      {"x", 0.0},          {"", 0.0},
+        {"+-1", 0.0}, {"nan", 0.0},   {"inf", 0.0},     {"\t\n9.9", 9.9},
     };
-    for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(catalogueVersion(text), value) << text;
+    for (const auto& [text, value] : cases)
+        EXPECT_DOUBLE_EQ(catalogueVersion(text), value) << text;
 }
 
 TEST_F(CatalogueTest, VersionMustBeAtLeastTenAndBelowEleven) {
-    const std::optional<Str> incompatible = Str("Hardware file is incompatible with this Software version!");
+    const std::optional<Str> incompatible =
+        Str("Hardware file is incompatible with this Software version!");
     const std::optional<Str> notFound = Str("Hardware file version not found!");
     const std::pair<const char*, std::optional<Str>> cases[] = {
         {"<CURRENTVERSION>10</CURRENTVERSION>", std::nullopt},
@@ -75,18 +77,20 @@ TEST_F(CatalogueTest, VersionMustBeAtLeastTenAndBelowEleven) {
         EXPECT_EQ(read(catalogue(version, product("A"))), failure) << version;
         EXPECT_EQ(products.size(), failure ? 0u : 1u) << version;
     }
-    EXPECT_NE(readLog().find("Hardware file version not found!"), Str::npos) << "written to the trace log at once";
+    EXPECT_NE(readLog().find("Hardware file version not found!"), Str::npos)
+        << "written to the trace log at once";
     EXPECT_NE(readLog().find("incompatible with this Software version!"), Str::npos);
 }
 
 TEST_F(CatalogueTest, ProductsInDocumentOrderWithCommentsAndInstructionsSkipped) {
-    const Str text = catalogue("<CURRENTVERSION>10.5</CURRENTVERSION>",
-                               product("First", "<ENABLE_SW>0</ENABLE_SW><ETHERNET>x</ETHERNET>") +
-                                   "<!-- a note --><?editor keep?>" +
-                                   product("Second", "<ENABLE_SW>x</ENABLE_SW><BMS_COPLA>1</BMS_COPLA>"
-                                                     "<ETHERNET> 2 </ETHERNET><NAME>n2</NAME>"
-                                                     "<FW_DIR_NAME>Fam\\V2</FW_DIR_NAME><IMG_FILE>pics\\a.jpg</IMG_FILE>"
-                                                     "<HW_FAMILY>F7</HW_FAMILY><DESC>Line one</DESC>"));
+    const Str text = catalogue(
+        "<CURRENTVERSION>10.5</CURRENTVERSION>",
+        product("First", "<ENABLE_SW>0</ENABLE_SW><ETHERNET>x</ETHERNET>") +
+            "<!-- a note --><?editor keep?>" +
+            product("Second", "<ENABLE_SW>x</ENABLE_SW><BMS_COPLA>1</BMS_COPLA>"
+                              "<ETHERNET> 2 </ETHERNET><NAME>n2</NAME>"
+                              "<FW_DIR_NAME>Fam\\V2</FW_DIR_NAME><IMG_FILE>pics\\a.jpg</IMG_FILE>"
+                              "<HW_FAMILY>F7</HW_FAMILY><DESC>Line one</DESC>"));
     ASSERT_EQ(read(text), std::nullopt);
     ASSERT_EQ(products.size(), 2u);
     EXPECT_EQ(products[0].korvalName, "First");
@@ -111,13 +115,15 @@ TEST_F(CatalogueTest, RootWithoutProductsGivesNone) {
 }
 
 TEST_F(CatalogueTest, ProductWithoutProcessorTextStopsTheReadAfterTheEarlierOnes) {
-    const Str text = catalogue("<CURRENTVERSION>10</CURRENTVERSION>",
-                               product("One") + "<P><KORVAL_NAME>Two</KORVAL_NAME><PROCESSOR> </PROCESSOR></P>" +
-                                   product("Three"));
+    const Str text =
+        catalogue("<CURRENTVERSION>10</CURRENTVERSION>",
+                  product("One") + "<P><KORVAL_NAME>Two</KORVAL_NAME><PROCESSOR> </PROCESSOR></P>" +
+                      product("Three"));
     EXPECT_EQ(read(text), Str("Processor not found!"));
     ASSERT_EQ(products.size(), 1u);
     EXPECT_EQ(products[0].korvalName, "One");
-    EXPECT_EQ(read(catalogue("<CURRENTVERSION>10</CURRENTVERSION>", "<P><KORVAL_NAME>A</KORVAL_NAME></P>")),
+    EXPECT_EQ(read(catalogue("<CURRENTVERSION>10</CURRENTVERSION>",
+                             "<P><KORVAL_NAME>A</KORVAL_NAME></P>")),
               Str("Processor not found!"));
     EXPECT_NE(readLog().find("Processor::load"), Str::npos);
 }
@@ -129,12 +135,18 @@ TEST_F(CatalogueTest, ProcessorMembersFromTheirElements) {
     EXPECT_EQ(fresh.GeneralTimeOut, 5000);
 
     Processor p;
-    p.load(parse("<PROCESSOR><InitRam>0x2000</InitRam><DownloadMode>1</DownloadMode><PrgModeNumLine>2</PrgModeNumLine>"
-                 "<DimRam>3</DimRam><DimFlash>4</DimFlash><DimFlashZAVI>5</DimFlashZAVI><InitStack>S</InitStack>"
-                 "<InitRomMirroring>M</InitRomMirroring><InitIntVect>V</InitIntVect><UseEraseChip>1</UseEraseChip>"
-                 "<EraseChipTimeout>20000</EraseChipTimeout><BIROMRate>9600</BIROMRate><KernelRate>115200</KernelRate>"
-                 "<MinFLASH>6</MinFLASH><MaxFLASH>7</MaxFLASH><MinFLASH1>8</MinFLASH1><MaxFLASH1>9</MaxFLASH1>"
-                 "<MinFLASH2>10</MinFLASH2><MaxFLASH2>0X0B</MaxFLASH2><FlashBaseAddr>0x080000</FlashBaseAddr>"
+    p.load(parse("<PROCESSOR><InitRam>0x2000</InitRam><DownloadMode>1</"
+                 "DownloadMode><PrgModeNumLine>2</PrgModeNumLine>"
+                 "<DimRam>3</DimRam><DimFlash>4</DimFlash><DimFlashZAVI>5</"
+                 "DimFlashZAVI><InitStack>S</InitStack>"
+                 "<InitRomMirroring>M</InitRomMirroring><InitIntVect>V</"
+                 "InitIntVect><UseEraseChip>1</UseEraseChip>"
+                 "<EraseChipTimeout>20000</EraseChipTimeout><BIROMRate>9600</"
+                 "BIROMRate><KernelRate>115200</KernelRate>"
+                 "<MinFLASH>6</MinFLASH><MaxFLASH>7</MaxFLASH><MinFLASH1>8</"
+                 "MinFLASH1><MaxFLASH1>9</MaxFLASH1>"
+                 "<MinFLASH2>10</MinFLASH2><MaxFLASH2>0X0B</MaxFLASH2><FlashBaseAddr>0x080000</"
+                 "FlashBaseAddr>"
                  "<GeneralTimeOut></GeneralTimeOut><Kernel>..\\Kernel\\k0.bin</Kernel>"
                  "<Blocks><Block><Id>2</Id><From>0x8000</From><Length>0x2000</Length></Block>"
                  "<!-- spare --><Block><Id>0</Id><From>0</From><Length>4096</Length></Block>"
@@ -149,7 +161,8 @@ TEST_F(CatalogueTest, ProcessorMembersFromTheirElements) {
     EXPECT_EQ(p.EraseChipTimeout, 20000);
     EXPECT_EQ(p.BIROMRate, 9600);
     EXPECT_EQ(p.KernelRate, 115200);
-    EXPECT_EQ((std::vector<int>{p.MinFLASH, p.MaxFLASH, p.MinFLASH1, p.MaxFLASH1, p.MinFLASH2, p.MaxFLASH2}),
+    EXPECT_EQ((std::vector<int>{p.MinFLASH, p.MaxFLASH, p.MinFLASH1, p.MaxFLASH1, p.MinFLASH2,
+                                p.MaxFLASH2}),
               (std::vector<int>{6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(p.FlashBaseAddr, 0x080000);
     EXPECT_EQ(p.TimeActiveReset, 2000) << "missing: the default";
@@ -158,12 +171,15 @@ TEST_F(CatalogueTest, ProcessorMembersFromTheirElements) {
 
     ASSERT_EQ(p.Blocks.size(), 3u);
     std::vector<std::vector<int>> blocks;
-    for (const auto& b : p.Blocks) blocks.push_back({b.Id, b.From, b.Length});
-    EXPECT_EQ(blocks, (std::vector<std::vector<int>>{{0, 0, 4096}, {1, 0x4000, 0}, {2, 0x8000, 0x2000}}));
+    for (const auto& b : p.Blocks)
+        blocks.push_back({b.Id, b.From, b.Length});
+    EXPECT_EQ(blocks,
+              (std::vector<std::vector<int>>{{0, 0, 4096}, {1, 0x4000, 0}, {2, 0x8000, 0x2000}}));
     const Str log = readLog();
     const std::size_t first = log.find("Unknown node in Block file configuration!");
     EXPECT_NE(first, Str::npos);
-    EXPECT_EQ(log.find("Unknown node in Block file configuration!", first + 1), Str::npos) << "one line for one comment";
+    EXPECT_EQ(log.find("Unknown node in Block file configuration!", first + 1), Str::npos)
+        << "one line for one comment";
 
     p.load(parse("<PROCESSOR><Name>again</Name></PROCESSOR>"));
     EXPECT_TRUE(p.Blocks.empty()) << "a second load starts from no blocks";
@@ -174,10 +190,11 @@ TEST_F(CatalogueTest, DescriptionTakesATranslationOnlyWhenThereIsOne) {
     testing_support::writeTranslationDb(dir.file("Language.db"), {"IdString", "Eng", "Ita"},
                                         {{"STR_DESC_A", "Translated A", ""}});
     KELMO::createLanguageDB(1, dir.file("Language.db"), "Eng");
-    const Str text = catalogue("<CURRENTVERSION>10</CURRENTVERSION>",
-                               product("A", "<DESC>plain A</DESC><DESC_LANG_ID>STR_DESC_A</DESC_LANG_ID>") +
-                                   product("B", "<DESC>plain B</DESC><DESC_LANG_ID>STR_DESC_NONE</DESC_LANG_ID>") +
-                                   product("C", "<DESC>plain C</DESC>"));
+    const Str text = catalogue(
+        "<CURRENTVERSION>10</CURRENTVERSION>",
+        product("A", "<DESC>plain A</DESC><DESC_LANG_ID>STR_DESC_A</DESC_LANG_ID>") +
+            product("B", "<DESC>plain B</DESC><DESC_LANG_ID>STR_DESC_NONE</DESC_LANG_ID>") +
+            product("C", "<DESC>plain C</DESC>"));
     const std::optional<Str> failure = read(text);
     KELMO::deleteLanguageDB();
     ASSERT_EQ(failure, std::nullopt);
@@ -194,7 +211,8 @@ TEST(FindProduct, MatchesTheDisplayNameByteForByte) {
     products[2].korvalName = "abc";
     products[2].enableSw = false;
     products[3].korvalName = "abc";
-    EXPECT_EQ(findProductByName(products, "abc"), &products[2]) << "the first, disabled ones included";
+    EXPECT_EQ(findProductByName(products, "abc"), &products[2])
+        << "the first, disabled ones included";
     EXPECT_EQ(findProductByName(products, "ABC"), &products[0]);
     EXPECT_EQ(findProductByName(products, "Abc"), nullptr);
     EXPECT_EQ(findProductByName(products, "ab"), nullptr);

@@ -35,7 +35,8 @@ TEST_F(ProductFilesTest, FilesAtEveryDepthAndBesideSubFolders) {
     fs::create_symlink(tmp.path() / "P/gone.bin", tmp.path() / "P/V2/dangling.bin");
     fs::create_directory(tmp.path() / "P/V2/app.bin.d");
 
-    const std::set<Str> expected{at("P/V1/app.pxdb"), at("P/V1/beta/app.bin"), at("P/V2/APP.BIN"), at("P/Y.bin")};
+    const std::set<Str> expected{at("P/V1/app.pxdb"), at("P/V1/beta/app.bin"), at("P/V2/APP.BIN"),
+                                 at("P/Y.bin")};
     EXPECT_EQ(listApplicationFiles(at("P")), expected);
     EXPECT_EQ(listApplicationFiles(at("P") + "/"), expected);
 
@@ -49,7 +50,8 @@ TEST_F(ProductFilesTest, LinksAreFollowedButALoopEnds) {
     file("P/V1/app.pxdb");
     fs::create_directory_symlink(tmp.path() / "Shared/V9", tmp.path() / "P/V9");
     fs::create_directory_symlink(tmp.path() / "P", tmp.path() / "P/V1/up");
-    EXPECT_EQ(listApplicationFiles(at("P")), (std::set<Str>{at("P/V1/app.pxdb"), at("P/V9/shared.pxdb")}));
+    EXPECT_EQ(listApplicationFiles(at("P")),
+              (std::set<Str>{at("P/V1/app.pxdb"), at("P/V9/shared.pxdb")}));
 }
 
 TEST_F(ProductFilesTest, MissingOrEmptyFolderGivesNone) {

@@ -25,8 +25,8 @@ TEST(FileExists, RegularFilesAndFoldersAfterLinks) {
         bool folder;
     };
     const Case cases[] = {
-        {"app.bin", true, false},   {"file-link", true, false}, {"dir", false, true},
-        {"dir-link", false, true},  {"dangling", false, false}, {"loop-a", false, false},
+        {"app.bin", true, false},  {"file-link", true, false}, {"dir", false, true},
+        {"dir-link", false, true}, {"dangling", false, false}, {"loop-a", false, false},
         {"missing", false, false},
     };
     for (const Case& c : cases) {
