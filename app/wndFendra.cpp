@@ -63,30 +63,18 @@ TfrmFendra::~TfrmFendra() = default;
 
 void TfrmFendra::applyLanguageTexts() {
 #define WINDOW_MESSAGE(id, english) id = KELMO::translate(#id);
-#define WINDOW_CAPTION(control, before, id, english, after)
-#define WINDOW_HINT(control, id, english)
-#define WINDOW_COLUMN(control, column, id, english)
 #include "app/WindowTexts.def"
-#undef WINDOW_MESSAGE
-#undef WINDOW_CAPTION
-#undef WINDOW_HINT
-#undef WINDOW_COLUMN
 
     openDlgFilter = KELMO::CTRLORB::SUITE_NAME + " " + KELMO::STR_BINARY_FILE +
                     " (*.pxdb)|*.pxdb|" + KELMO::STR_BINARY_FILE + " (*.bin)|*.bin|" +
                     KELMO::STR_ALL_FILES + " (*.*)|*.*";
 
-#define WINDOW_MESSAGE(id, english)
 #define WINDOW_CAPTION(control, before, id, english, after)                                        \
     setControlCaption(control, toQ(before + KELMO::translate(#id) + after));
 #define WINDOW_HINT(control, id, english) control->setToolTip(toQ(KELMO::translate(#id)));
 #define WINDOW_COLUMN(control, column, id, english)                                                \
     control->headerItem()->setText(column, toQ(KELMO::translate(#id)));
 #include "app/WindowTexts.def"
-#undef WINDOW_MESSAGE
-#undef WINDOW_CAPTION
-#undef WINDOW_HINT
-#undef WINDOW_COLUMN
 }
 
 void TfrmFendra::setControlCaption(QWidget* control, const QString& text) {

@@ -9,14 +9,7 @@ extern KELMO::Str PROGRAM_NAME;
 extern KELMO::Str HWCONFIG_FILE;
 extern KELMO::Str INI_FILE;
 #define WINDOW_MESSAGE(id, english) extern KELMO::Str id;
-#define WINDOW_CAPTION(control, before, id, english, after)
-#define WINDOW_HINT(control, id, english)
-#define WINDOW_COLUMN(control, column, id, english)
 #include "app/WindowTexts.def"
-#undef WINDOW_MESSAGE
-#undef WINDOW_CAPTION
-#undef WINDOW_HINT
-#undef WINDOW_COLUMN
 extern KELMO::Str OEM_NAME;
 
 // The maker's web address shown and opened by the footer link.

@@ -29,10 +29,6 @@ Texts programTexts() {
 #define WINDOW_HINT(control, id, english) add(texts, #id, english);
 #define WINDOW_COLUMN(control, column, id, english) add(texts, #id, english);
 #include "app/WindowTexts.def"
-#undef WINDOW_MESSAGE
-#undef WINDOW_CAPTION
-#undef WINDOW_HINT
-#undef WINDOW_COLUMN
 #define COMMON_TEXT(id, english) add(texts, #id, english);
 #define COMMON_TEXT_LABEL(id, english, from)
 #define COMMON_TEXT_NO_ID(name, english)

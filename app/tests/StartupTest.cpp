@@ -39,10 +39,6 @@ void checkWindowTexts(const TfrmFendra& form, bool english) {
 #define WINDOW_COLUMN(control, column, id, englishText)                                            \
     QCOMPARE(form.control->headerItem()->text(column), QString(english ? englishText : #id));
 #include "app/WindowTexts.def"
-#undef WINDOW_MESSAGE
-#undef WINDOW_CAPTION
-#undef WINDOW_HINT
-#undef WINDOW_COLUMN
 }
 
 } // namespace
