@@ -80,7 +80,8 @@ void LanguageDB::loadTable(Str code) {
     Str query = " SELECT IdString, " + *column;
     if (column != &LANG_ENG) query += "," + LANG_ENG;
     query += " FROM Translation ";
-    query += " ORDER BY IdString ";
+    // Byte order whatever collation the column declares: findRow searches by bytes.
+    query += " ORDER BY IdString COLLATE BINARY ";
     table = db->getTable(query.c_str());
 
     const int idColumn = table->fieldIndex("IdString");

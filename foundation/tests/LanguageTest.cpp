@@ -153,6 +153,22 @@ TEST_F(Language, EmptyTableAndDuplicateIds) {
     EXPECT_EQ(KELMO::languageDB->findRow("STR_D"), -1);
 }
 
+TEST_F(Language, IdsAreFoundInByteOrderWhateverTheColumnsCollation) {
+    // Without regard to case "STR_A_B" sorts before "STR_AB" ('_' < 'b'); by bytes after it ('B' < '_').
+    const std::string noCase = dir.file("noCase.db");
+    testing_support::execOnDb(noCase, "CREATE TABLE Translation (IdString TEXT COLLATE NOCASE, Eng TEXT, Ita TEXT,"
+                                      " Ger TEXT, Fre TEXT, Rus TEXT, Spa TEXT, Por TEXT)");
+    testing_support::execOnDb(noCase, "INSERT INTO Translation (IdString, Eng) VALUES ('STR_AB', 'ab'),"
+                                      " ('STR_A_B', 'a b'), ('STR_A', 'a'), ('STR_B', 'b'), ('str_c', 'c')");
+    KELMO::createLanguageDB(1, noCase, "Eng");
+    for (const char* id : {"STR_AB", "STR_A_B", "STR_A", "STR_B", "str_c"}) {
+        EXPECT_NE(translate(id), id) << id;
+    }
+    EXPECT_EQ(translate("STR_AB"), "ab");
+    EXPECT_EQ(translate("STR_A_B"), "a b");
+    EXPECT_EQ(translate("STR_C"), "STR_C"); // ids still keep their letter case
+}
+
 TEST_F(Language, SQLiteFailuresRaiseThePlatformError) {
     // The requested column is missing.
     const std::string noItalian = dir.file("noItalian.db");
