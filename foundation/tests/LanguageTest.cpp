@@ -8,12 +8,21 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include <type_traits>
 
 using KELMO::Str;
 using KELMO::translate;
 using testing_support::Cell;
 
 namespace {
+
+// Built as (mode, path, code); with the code before the path a call must not compile.
+using CreateLanguageDB = decltype(&KELMO::createLanguageDB);
+static_assert(std::is_invocable_v<CreateLanguageDB, int, Str, KELMO::LanguageCode>);
+static_assert(std::is_invocable_v<CreateLanguageDB, int, std::string, const char*>);
+static_assert(!std::is_invocable_v<CreateLanguageDB, int, Str, Str>);
+static_assert(!std::is_invocable_v<CreateLanguageDB, int, KELMO::LanguageCode, Str>);
+static_assert(!std::is_invocable_v<CreateLanguageDB, int, const char*, std::string>);
 
 const std::vector<std::string> allColumns = {"IdString", "Eng", "Ita", "Ger", "Fre", "Rus", "Spa", "Por"};
 
