@@ -133,7 +133,7 @@ TEST_F(DwlJobTest, WebOperationInModeZeroRunsOnlyTheFrame) {
     EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
     EXPECT_EQ(end.phase, "COM5 STR_MSG_OPENED");
     // Mode 0 always uses line type 0: DTR held for the default 2000 ms, then released.
-    EXPECT_EQ(peer.lines(), (std::vector<std::string>{"0:Open", "0:Dtr=0", "0:Rts=0", "0:Dtr=1", "2000:Dtr=0",
+    EXPECT_EQ(peer.lines(), (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Dtr=1", "2000:Dtr=0",
                                                       "2000:Close"}));
     EXPECT_EQ(peer.events().front().comNumber, 5);
 }
@@ -145,7 +145,7 @@ TEST_F(DwlJobTest, WebOperationInModeOneRunsStandbyAndTheChosenLineType) {
     EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
     EXPECT_EQ(end.phase, "STR_MSG_INITIALIZATION");
     EXPECT_EQ(peer.lines(),
-              (std::vector<std::string>{"0:Open", "0:Dtr=0", "0:Rts=0", "0:Rts=0", "50:Dtr=1", "100:Dtr=0",
+              (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Rts=0", "50:Dtr=1", "100:Dtr=0",
                                         "600:Dtr=1", "600:Rts=1", "650:Dtr=0", "700:Dtr=1", "700:Rts=0", "750:Dtr=0",
                                         "800:Close"}));
 }
