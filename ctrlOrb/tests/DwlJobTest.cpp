@@ -2,15 +2,18 @@
 
 #include "ctrlOrb/EngineTexts.h"
 #include "foundation/tests/LogFixture.h"
+#include "platform/PlatformError.h"
 #include "platform/tests/TempDir.h"
 #include "texts/Commonlangstr.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <system_error>
 
 using namespace KELMO::CTRLORB;
 using namespace ctrlorb_testing;
@@ -365,4 +368,39 @@ TEST_F(DwlJobTest, HoldTimeReadsHexadecimalAndDefaultsWhenZero) {
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], c.release) << c.value;
     }
+}
+
+TEST_F(DwlJobTest, AnEngineWhoseWorkerCannotStartLeavesNothingBehind) {
+    failNextDwlWorkerStart();
+    EXPECT_THROW(start("COM5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb), std::system_error);
+    EXPECT_FALSE(isDwlEngineRegistered());
+    EXPECT_FALSE(requestDwlTermination());
+    EXPECT_TRUE(shutdownDwlEngine(0)) << "no worker left to wait for";
+    // The next engine runs as usual.
+    start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", "10"}}, DwlOp::DownloadWeb);
+    EXPECT_EQ(waitForEnd().state, DwlState::Finished);
+}
+
+TEST(DwlEngineConstruction, AnEngineWhosePortCannotBeMadeIsNotLeftRegistered) {
+    EngineRunGuard guard;
+    platform::setSerialPortFactory([]() -> std::unique_ptr<platform::SerialPort> {
+        throw platform::PlatformError("no serial port here");
+    });
+    EXPECT_THROW(new DwlOrb("COM5", {}, {}, DwlParams{{"DownloadMode", "0"}}, DwlOp::DownloadWeb, false),
+                 platform::PlatformError);
+    platform::setSerialPortFactory({});
+    EXPECT_FALSE(isDwlEngineRegistered());
+    EXPECT_TRUE(shutdownDwlEngine(0));
+}
+
+TEST_F(DwlJobTest, AProgramThatRanOneJobAndReturnsExitsCleanly) {
+    // The child runs one job to its end and leaves without shutting the engine down,
+    // as a program returning from main does; its static objects are then destroyed.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", "10"}}, DwlOp::DownloadWeb);
+            std::exit(waitForEnd().state == DwlState::Finished ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
