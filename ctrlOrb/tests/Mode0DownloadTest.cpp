@@ -113,6 +113,9 @@ TEST_F(Mode0Download, KernelOf10000BytesGoesInThreeRamBlocks) {
     EXPECT_GE(kernelRateAt - startFrameAt, 50);
 
     const KELMO::Str log = readLog();
+    // Each line names the source file it comes from, with its extension.
+    EXPECT_NE(log.find("\tDwlOrbJob.cpp\tDwlOrb::Execute:"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tDwlOrbMode0.cpp\tDwlOrb::dwlProg:"), std::string::npos) << log;
     std::size_t at = 0;
     for (const char* line : {"Open COM", "Set Download", "Try Download Kernel...", "Try Download Program... ",
                              "Not try erasing chip!", "Set Run!"}) {
