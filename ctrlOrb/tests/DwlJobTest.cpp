@@ -234,7 +234,8 @@ TEST_F(DwlJobTest, FailedRunKeepsTheProgressOfTheLastStepPerMilleOfBothImages) {
         std::size_t program;
         int progress;
     };
-    for (const Case c : {Case{300, 0, 300}, Case{300, 1900, 150}, Case{2500, 0, 1250}}) {
+    // 2500 kernel bytes over a divisor of 2 would be 1250: never more than the whole.
+    for (const Case c : {Case{300, 0, 300}, Case{300, 1900, 150}, Case{2500, 0, 1000}}) {
         start("COM5", {{"DownloadMode", "0"}, {"BIROMRate", "9600"}, {"KernelRate", "115200"}, {"GeneralTimeOut", "50"}},
               DwlOp::Download, bVect(c.kernel, 0x5A), bVect(c.program, 0x5A));
         const EndSnapshot end = waitForEnd();

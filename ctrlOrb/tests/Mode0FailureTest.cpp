@@ -160,6 +160,35 @@ TEST_F(Mode0Mends, ImageLargerThanTheBlocksIsRefusedBeforeAnyWrite) {
     EXPECT_EQ(dwlPhaseText.get(), "Finished: STR_MSG_DOWNLOAD_OK");
 }
 
+TEST_F(Mode0Mends, BlockBeyondTwentyFourAddressBitsIsRefusedBeforeAnyEraseOrWrite) {
+    struct Case {
+        const char* name;
+        std::uint32_t from, length;
+    };
+    // Block 1 of each case, after a block of 0x100 bytes at the base (0x080000).
+    const Case cases[] = {
+        {"StartsPastTheAddressSpace", 0xF80000, 0x100},
+        {"EndsPastTheAddressSpace", 0xF7FF00, 0x200},
+        // Its end wraps past 32 bits: the block was passed over, its bytes never written.
+        {"EndsPastThirtyTwoBits", 0xFFF7FF00, 0x200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBlocks({{0, 0x100}});
+        params["FlashBlocks"] = "2";
+        params["From1"] = KELMO::Str(c.from);
+        params["Length1"] = KELMO::Str(c.length);
+        const EndSnapshot end = download({}, patternImage(0x180, 0, 0));
+        EXPECT_EQ(end.state, DwlState::Failed);
+        EXPECT_EQ(end.result, "STR_MSG_MAX_FILE_SIZE_EXCEEDED");
+        EXPECT_EQ(count(Request::KernelErase), 0);
+        EXPECT_EQ(count(Request::KernelWrite), 0);
+    }
+    // An image that ends before such a block never addresses it.
+    const EndSnapshot fits = download({}, patternImage(0x100, 0, 0));
+    EXPECT_EQ(fits.state, DwlState::Finished) << fits.result;
+}
+
 TEST_F(Mode0Mends, KernelBeyondTheBootRomAddressSpaceIsRefusedBeforeSending) {
     params["InitRam"] = "0xF000";
     const EndSnapshot end = download(patternImage(0x1001, 0, 0), patternImage(10, 0, 0));
