@@ -64,11 +64,16 @@ struct RecordingPeer : WirePeer {
         for (const auto& s : events()) {
             const auto k = s.event.kind;
             if (k == PortEvent::Kind::Open) start = s.event.timeMs;
-            if (k == PortEvent::Kind::Open || k == PortEvent::Kind::Close || k == PortEvent::Kind::Dtr ||
-                k == PortEvent::Kind::Rts)
-                out.push_back(std::to_string(s.event.timeMs - start) + ":" + platform::toString(k) +
-                              (k == PortEvent::Kind::Dtr || k == PortEvent::Kind::Rts ? "=" + std::to_string(s.event.value)
-                                                                                      : ""));
+            const bool line = k == PortEvent::Kind::Dtr || k == PortEvent::Kind::Rts;
+            if (!line && k != PortEvent::Kind::Open && k != PortEvent::Kind::Close) continue;
+            std::string text = std::to_string(s.event.timeMs - start);
+            text += ':';
+            text += platform::toString(k);
+            if (line) {
+                text += '=';
+                text += std::to_string(s.event.value);
+            }
+            out.push_back(std::move(text));
         }
         return out;
     }
@@ -138,7 +143,9 @@ TEST_F(DwlJobTest, WebOperationInModeZeroRunsOnlyTheFrame) {
     // Mode 0 always uses line type 0: DTR held for the default 2000 ms, then released.
     EXPECT_EQ(peer.lines(), (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Dtr=1", "2000:Dtr=0",
                                                       "2000:Close"}));
-    EXPECT_EQ(peer.events().front().comNumber, 5);
+    const auto seen = peer.events();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().comNumber, 5);
 }
 
 TEST_F(DwlJobTest, WebOperationInModeOneRunsStandbyAndTheChosenLineType) {
