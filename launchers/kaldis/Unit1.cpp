@@ -41,7 +41,7 @@ void LaunchDriverInstaller() {
     const bool windows64Bit = Is64BitWindows() == 1;
     const std::wstring path =
         launchers::folderOf(launchers::moduleFileName()) + launchers::kaldisInstaller(windows8OrLater, windows64Bit);
-    // Not waited for and not checked: the installer, or the shell when the
-    // installer is missing, speaks for itself.
+    // Neither checked nor waited for: the installer reports its own outcome,
+    // and a missing one goes unreported.
     ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOW);
 }

@@ -97,19 +97,21 @@ TEST_P(LaunchersUnderWine, StartTheInstallerThatFitsOrNothingWhenItIsMissing) {
     const auto& prefix = GetParam();
     const std::pair<const char*, const char*> versions[] = {{"win7", prefix.kaldisOnWin7},
                                                             {"win10", prefix.kaldisOnWin10}};
+    // A failed or timed-out run stops the test, so that a broken wine costs
+    // one time-out, not one per step.
     for (const auto& [version, kaldisInstaller] : versions) {
         SCOPED_TRACE(version);
         ASSERT_EQ(wine->setWindowsVersion(version), 0);
-        EXPECT_EQ(wine->runAndWait(folder / "Kaldis.exe"), 0);
+        ASSERT_EQ(wine->runAndWait(folder / "Kaldis.exe"), 0);
         EXPECT_EQ(takeStarted(), started(kaldisInstaller));
-        EXPECT_EQ(wine->runAndWait(folder / "Ombrin.exe"), 0);
+        ASSERT_EQ(wine->runAndWait(folder / "Ombrin.exe"), 0);
         EXPECT_EQ(takeStarted(), started(prefix.ombrin));
     }
 
     for (const char* installer : kInstallers)
         fs::remove(folder / installer);
-    EXPECT_EQ(wine->runAndWait(folder / "Kaldis.exe"), 0);
-    EXPECT_EQ(wine->runAndWait(folder / "Ombrin.exe"), 0);
+    ASSERT_EQ(wine->runAndWait(folder / "Kaldis.exe"), 0);
+    ASSERT_EQ(wine->runAndWait(folder / "Ombrin.exe"), 0);
     EXPECT_EQ(takeStarted(), std::vector<std::string>());
 }
 
