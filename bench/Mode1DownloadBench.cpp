@@ -3,6 +3,8 @@
 // time went in the writing and in the verifying phase.
 // Usage: mode1_download_bench [image KiB (256)] [baud (115200)]
 
+#include "CpuTime.h"
+
 #include "ctrlOrb/DwlOrb.h"
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/EngineTexts.h"
@@ -11,18 +13,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <thread>
 
 using namespace KELMO::CTRLORB;
+using bench::cpuSeconds;
 
 namespace {
-
-double cpuSeconds(clockid_t id) {
-    timespec t{};
-    clock_gettime(id, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 double seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();

@@ -84,8 +84,7 @@ Answer BootRomMode1::execute(Bytes frame, std::int64_t timeMs, FaultBook& faults
     if (answer.request == Request::Boot1Block) {
         RamBlock block{timeMs, static_cast<std::uint16_t>(frame[1] | frame[2] << 8), static_cast<std::uint16_t>(n - 7),
                        accepted};
-        if (accepted)
-            for (std::size_t i = 0; i < block.length; ++i) memory[(block.address + i) & 0xFFFF] = frame[6 + i];
+        if (accepted) memory.store(block.address, frame.data() + 6, block.length);
         received.push_back(block);
     } else if (accepted) {
         switch (answer.request) {
@@ -108,13 +107,6 @@ Answer BootRomMode1::execute(Bytes frame, std::int64_t timeMs, FaultBook& faults
     answer.reply = {accepted ? ok : boot1Refused};
     answer.bytes = std::move(frame);
     return answer;
-}
-
-Bytes BootRomMode1::ram(std::uint16_t address, std::size_t length) const {
-    Bytes out;
-    out.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) out.push_back(memory[(address + i) & 0xFFFF]);
-    return out;
 }
 
 } // namespace sim

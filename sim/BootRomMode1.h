@@ -33,8 +33,6 @@ public:
         std::int64_t readyMs = 0;
     };
 
-    BootRomMode1() : memory(0x10000, 0x00) {}
-
     // The controller restarted into its boot ROM (RAM keeps its content).
     void restart();
     std::vector<Answer> receive(const Bytes& bytes, std::int64_t timeMs, FaultBook& faults);
@@ -43,7 +41,7 @@ public:
     Stage stage() const { return current; }
     const std::optional<Jump>& jump() const { return jumped; }
     // length bytes from address, wrapping at 64 KiB.
-    Bytes ram(std::uint16_t address, std::size_t length) const;
+    Bytes ram(std::uint16_t address, std::size_t length) const { return memory.read(address, length); }
     // Every kernel block frame received, with the address and length it named.
     const std::vector<RamBlock>& blocks() const { return received; }
 
@@ -54,7 +52,7 @@ private:
     int frameLength() const;
     Answer execute(Bytes frame, std::int64_t timeMs, FaultBook& faults);
 
-    Bytes memory;
+    Ram memory;
     Bytes buffer;
     std::int64_t lastMs = 0;
     Stage current = Stage::NotConnected;

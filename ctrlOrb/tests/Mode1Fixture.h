@@ -42,13 +42,7 @@ protected:
         if (!keepController) controller.setMode1(setup);
         new KELMO::CTRLORB::DwlOrb("COM5", kernel, program, params, op, false);
         EndSnapshot end = waitForEnd();
-        // Released into run mode with the port closed, whatever the outcome.
-        EXPECT_EQ(controller.mode(), sim::Mode::Run);
-        const auto events = controller.events();
-        EXPECT_FALSE(events.empty());
-        if (!events.empty()) {
-            EXPECT_EQ(events.back().event.kind, platform::PortEvent::Kind::Close);
-        }
+        expectReleased(controller);
         return end;
     }
 
