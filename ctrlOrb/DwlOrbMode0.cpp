@@ -61,7 +61,7 @@ void DwlOrb::dwlKernel() {
         position += blockLength;
         remaining -= blockLength;
         address = static_cast<std::uint16_t>(address + blockLength);
-        publishProgress(position / progressDivisor);
+        publishProgress(position, progressDivisor);
     }
     dwlPhaseText = STR_MSG_JUMP_TO_RUN;
     transact(bVect{0x40, 0x00, 0x00, 0x00, 0x00}, reply, 1000, false, 0xFF, 0xFF, 1);
@@ -155,7 +155,7 @@ void DwlOrb::dwlProg() {
         position += length;
         remaining -= length;
         address += length;
-        publishProgress((kernelImage.size() + position) / progressDivisor);
+        publishProgress(std::uint64_t{kernelImage.size()} + position, progressDivisor);
     }
     dwlPhaseText = STR_MSG_END_DOWNLOAD;
 }

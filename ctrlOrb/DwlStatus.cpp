@@ -32,8 +32,6 @@ std::atomic<bool> dwlIdentityChecked{false};
 std::atomic<int> dwlRetryCount{1};
 DwlOrb* dwlInstance = nullptr;
 
-void publishProgress(std::uint64_t perMille) { dwlProgress.store(static_cast<int>(perMille < 1000 ? perMille : 1000)); }
-
 std::mutex& dwlRegistrationLock() { return registrationLock; }
 
 bool requestDwlTermination() {

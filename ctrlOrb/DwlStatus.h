@@ -3,7 +3,6 @@
 #include "foundation/Str.h"
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 
 namespace KELMO::CTRLORB {
@@ -39,11 +38,6 @@ extern StatusText dwlControllerName;
 extern StatusText dwlHwFamily;
 extern std::atomic<bool> dwlIdentityChecked;
 extern std::atomic<int> dwlRetryCount;
-
-// Publishes a step's progress in dwlProgress, never more than the whole (1000):
-// the steps divide byte counts by a divisor that drops its remainder, so a count
-// can pass 1000 shortly before the end.
-void publishProgress(std::uint64_t perMille);
 
 // dwlInstance and the termination request share this one lock.
 std::mutex& dwlRegistrationLock();

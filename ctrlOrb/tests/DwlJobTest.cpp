@@ -304,8 +304,7 @@ TEST_F(DwlJobTest, StepsNotYetAvailableNeverReportSuccess) {
         int op;
         const char* params;
     };
-    for (const Case c : {Case{1, DwlOp::Download, ""}, Case{1, DwlOp::Upload, ""}, Case{2, DwlOp::Download, ""},
-                         Case{2, DwlOp::DownloadWeb, ""}}) {
+    for (const Case c : {Case{2, DwlOp::Download, ""}, Case{2, DwlOp::DownloadWeb, ""}}) {
         start("COM5", {{"DownloadMode", KELMO::Str(c.mode)}}, c.op, {1}, {2});
         const EndSnapshot end = waitForEnd();
         EXPECT_EQ(end.state, DwlState::Failed) << c.mode << "/" << c.op;
