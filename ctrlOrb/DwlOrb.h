@@ -116,5 +116,8 @@ bool shutdownDwlEngine(int timeoutMs);
 
 // Tests: a function the worker thread runs before the job body starts.
 void setDwlJobStartHook(std::function<void()> hook);
+// Tests: the next worker thread cannot be started, as when the system has none
+// left; the engine's constructor then raises std::system_error.
+void failNextDwlWorkerStart();
 
 } // namespace KELMO::CTRLORB
