@@ -2,6 +2,8 @@
 // clock, with the wire paced at 10 bits a byte, and prints where the time went.
 // Usage: mode0_download_bench [image KiB (256)] [baud (115200)]
 
+#include "CpuTime.h"
+
 #include "ctrlOrb/DwlOrb.h"
 #include "ctrlOrb/DwlStatus.h"
 #include "sim/Controller.h"
@@ -9,18 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <thread>
 
 using namespace KELMO::CTRLORB;
+using bench::cpuSeconds;
 
 namespace {
-
-double cpuSeconds(clockid_t id) {
-    timespec t{};
-    clock_gettime(id, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 double wireSeconds(std::size_t bytes, int baud) { return static_cast<double>(bytes) * 10.0 / baud; }
 
