@@ -22,7 +22,7 @@ constexpr int englishFallback = 1;
 void prepareLanguage(const KELMO::Str& appDir) {
     KELMO::currentLanguage = readLanguageSetting();
     KELMO::createLanguageDB(englishFallback, appDir + "../Language/Language.db",
-                            KELMO::currentLanguage);
+                            KELMO::LanguageCode(KELMO::currentLanguage));
     KELMO::translateCommonTexts();
 }
 
