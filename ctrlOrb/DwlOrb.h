@@ -58,7 +58,6 @@ public:
     bool dwlWebSingleFile();
     bool dwlWebSite();
     KELMO::Str readInfoReport();
-    KELMO::Str recoverComPort(bool releaseAllowed, int retry);
 
 private:
     friend void runDwlJob(DwlOrb* engine);

@@ -38,6 +38,4 @@ bool DwlOrb::dwlWebSite() { notAvailable("DwlOrb::dwlWebSite", "web site transfe
 
 KELMO::Str DwlOrb::readInfoReport() { notAvailable("DwlOrb::readInfoReport", "controller report"); }
 
-KELMO::Str DwlOrb::recoverComPort(bool, int) { notAvailable("DwlOrb::recoverComPort", "COM port recovery"); }
-
 } // namespace KELMO::CTRLORB
