@@ -75,6 +75,14 @@ private:
     void abortIfRequested();
     void saveUploadedFile(const KELMO::Str& path, const bVect& image);
 
+    // Download mode 2 text shell (DwlOrbMode2.cpp, DwlOrbReport.cpp, ShellLink.h).
+    enum class BlockOutcome { Sent, Refused, Aborted };
+    // Sends data in shell blocks, each acknowledged before the next, and publishes
+    // the bytes accepted per progressDivisor. Ends before a block when termination
+    // is requested, or at the first refused block after tracing refusedTrace;
+    // pauseMs follows each block sent.
+    BlockOutcome sendFileBlocks(const bVect& data, const char* function, int pauseMs, const KELMO::Str& refusedTrace);
+
     KELMO::Str comPort;
     int downloadMode = 0;
     bool showReport = false;

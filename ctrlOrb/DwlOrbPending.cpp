@@ -20,10 +20,6 @@ void DwlOrb::checkFlashWithProgDwl_Mode1() {
     notAvailable("DwlOrb::checkFlashWithProgDwl_Mode1", "download mode 1 flash check");
 }
 
-bool DwlOrb::dwlProgMode2(bool, KELMO::Str&, KELMO::Str&) {
-    notAvailable("DwlOrb::dwlProgMode2", "download mode 2 file transfer");
-}
-
 bVect DwlOrb::dwlProgExtractFromController(bool) {
     // Download modes other than 1 and 2 have no upload: nothing is exchanged.
     if (downloadMode != 1 && downloadMode != 2) return {};
@@ -35,7 +31,5 @@ bool DwlOrb::formatWebDrive() { notAvailable("DwlOrb::formatWebDrive", "web site
 bool DwlOrb::dwlWebSingleFile() { notAvailable("DwlOrb::dwlWebSingleFile", "web file transfer"); }
 
 bool DwlOrb::dwlWebSite() { notAvailable("DwlOrb::dwlWebSite", "web site transfer"); }
-
-KELMO::Str DwlOrb::readInfoReport() { notAvailable("DwlOrb::readInfoReport", "controller report"); }
 
 } // namespace KELMO::CTRLORB

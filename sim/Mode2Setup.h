@@ -72,7 +72,7 @@ struct UsbSetup {
 
 // The download mode 2 controller: a text shell at 921600 baud, no parity.
 struct Mode2Setup {
-    int eofIdleMs = 300;      // a file ends when no byte has come for this long
+    int eofIdleMs = 1000;     // a file ends when no byte has come for this long (from the go-ahead on)
     int partialAckGapMs = 20; // the "*" of a group shorter than 64 bytes comes after this gap
     int checkMs = 100;        // from the closing line to the status
     // The status of each transfer of the file in turn, the last one repeating:

@@ -172,7 +172,8 @@ void Shell::closeFile(std::vector<ShellOutput>& out) {
     ShellOutput status{text(transfer.status + "\r\n>"), closedAt + setup.checkMs};
     if (transfer.status[0] == 'P') {
         history.kept[transfer.file] = transfer.data;
-        status.accepts = true;
+        // The accepted application is what the controller restarts for.
+        status.accepts = transfer.file == ShellFile::Program;
     }
     out.push_back(status);
 }

@@ -33,7 +33,7 @@ struct ShellRecord {
 struct ShellOutput {
     Bytes bytes;
     std::int64_t atMs = 0;
-    bool accepts = false; // the status "P": the controller restarts once it has been read
+    bool accepts = false; // the application's "P": the controller restarts once it has been read
 };
 
 // The text shell of a download mode 2 controller: a prompt on every break,

@@ -49,7 +49,7 @@ TEST_F(Mode2Test, AFileIsAcknowledgedByGroupsEndedWhenIdleAndKeptOnP) {
     port->write(Bytes(file.begin() + 1024, file.end()));
     EXPECT_EQ(wait(5), ""); // a short group's "*" waits for a gap
     EXPECT_EQ(wait(20), "*");
-    EXPECT_EQ(wait(200), "");
+    EXPECT_EQ(wait(900), "");
     EXPECT_EQ(wait(100), "file transfer closed\r\n");
     EXPECT_EQ(wait(100), "P\r\n>");
     const auto record = controller.shellRecord();
@@ -66,10 +66,10 @@ TEST_F(Mode2Test, StatusOfEachTransferInTurnTheLastRepeating) {
     start(setup);
     for (const char* expected : {"F\r\n>", "", "C\r\n>", "C\r\n>"}) {
         EXPECT_EQ(say("zavi\r\n"), "zavi\r\nsend file to program zavi pages\r\n\n");
-        EXPECT_EQ(wait(400), "file transfer closed\r\n" + std::string(expected));
+        EXPECT_EQ(wait(1100), "file transfer closed\r\n" + std::string(expected));
     }
     EXPECT_EQ(say("program\r\n"), "program\r\nsend file to program user space\r\n\n");
-    EXPECT_EQ(wait(400), "file transfer closed\r\nP\r\n>");
+    EXPECT_EQ(wait(1100), "file transfer closed\r\nP\r\n>");
     const auto record = controller.shellRecord();
     ASSERT_EQ(record.transfers.size(), 5u);
     EXPECT_EQ(record.transfers[3].attempt, 4);
@@ -97,7 +97,7 @@ TEST_F(Mode2Test, BlockFaults) {
             say("program\r\n");
             EXPECT_EQ(str(exchange(Bytes(1024, 0x55), 30)), attempt == 2 ? c.reply : std::string(16, '*'))
                 << static_cast<int>(c.kind) << " attempt " << attempt;
-            wait(400);
+            wait(1100);
         }
     }
 }
@@ -107,7 +107,7 @@ TEST_F(Mode2Test, ClosingLineMissingAndSilentShell) {
     setup.faults = {{sim::ShellFaultKind::NoClosingLine}};
     start(setup);
     say("program\r\n");
-    EXPECT_EQ(wait(400), "P\r\n>");
+    EXPECT_EQ(wait(1100), "P\r\n>");
 
     setup.faults = {{sim::ShellFaultKind::Silent}};
     controller.setMode2(setup);
@@ -181,7 +181,7 @@ TEST_F(Mode2Test, AfterAnAcceptedFileTheControllerRestartsAndComesBack) {
         port->close();
         openAt(sim::Shell::baud, platform::Parity::None);
         say("program\r\n");
-        EXPECT_EQ(wait(400), "file transfer closed\r\nP\r\n>");
+        EXPECT_EQ(wait(1100), "file transfer closed\r\nP\r\n>");
         wait(100); // more reads change nothing
         EXPECT_TRUE(port->isOpen());
         port->setBreak(true); // the first line event after the status was read
