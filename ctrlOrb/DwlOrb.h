@@ -47,8 +47,8 @@ public:
     void dwlKernel();
     void dwlProg();
 
-    // Steps of download modes 1 and 2, the recovery and the web transfers:
-    // until they are built they end the run with a DeviceError that says so.
+    // Steps of download modes 1 and 2 and the web transfers: those not built
+    // yet end the run with a DeviceError that says so.
     void dwlKernelMode1();
     void dwlProgMode1();
     void checkFlashWithProgDwl_Mode1();

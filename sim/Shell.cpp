@@ -165,9 +165,13 @@ void Shell::closeFile(std::vector<ShellOutput>& out) {
         out.push_back({text("file transfer closed\r\n"), closedAt});
         transfer.closed = true;
     }
-    const auto& statuses = transfer.file == ShellFile::Pages ? setup.pagesStatus : setup.programStatus;
-    if (statuses.empty()) return;
-    transfer.status = statuses[std::min<std::size_t>(static_cast<std::size_t>(transfer.attempt), statuses.size()) - 1];
+    // The application and its pages are checked and get a status; other files would not.
+    const std::vector<std::string>* statuses = nullptr;
+    if (transfer.file == ShellFile::Program) statuses = &setup.programStatus;
+    if (transfer.file == ShellFile::Pages) statuses = &setup.pagesStatus;
+    if (!statuses || statuses->empty()) return;
+    const std::size_t nth = std::min<std::size_t>(static_cast<std::size_t>(transfer.attempt), statuses->size());
+    transfer.status = (*statuses)[nth - 1];
     if (transfer.status.empty()) return;
     ShellOutput status{text(transfer.status + "\r\n>"), closedAt + setup.checkMs};
     if (transfer.status[0] == 'P') {
