@@ -3,26 +3,16 @@
 // prints the block transfer apart from the run's fixed waits.
 // Usage: mode2_download_bench [image KiB (1024)]
 
-#include "ctrlOrb/DwlOrb.h"
-#include "ctrlOrb/DwlStatus.h"
+#include "BenchRun.h"
 #include "sim/Controller.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <thread>
 
 using namespace KELMO::CTRLORB;
 
 namespace {
-
-double cpuSeconds(clockid_t id) {
-    timespec t{};
-    clock_gettime(id, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 bool isAcknowledgement(const sim::Exchange& e) {
     return !e.reply.empty() && std::all_of(e.reply.begin(), e.reply.end(), [](unsigned char b) { return b == '*'; });
@@ -44,18 +34,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>((i * 7 + i / 251) & 0xFF);
     const DwlParams params{{"DownloadMode", "2"}, {"TimeActiveReset", "100"}};
 
-    const double processCpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double mainCpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    const auto wall0 = std::chrono::steady_clock::now();
-    new DwlOrb("COM1", {}, image, params, DwlOp::Download, false);
-    int state = DwlState::Idle;
-    while ((state = dwlState.load(std::memory_order_acquire)) < DwlState::Finished)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto wall1 = std::chrono::steady_clock::now();
-    shutdownDwlEngine(10000);
-    // The main thread only waited; the rest of the process's CPU time is the worker's.
-    const double workerCpu =
-        (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu0) - (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainCpu0);
+    const bench::RunFigures run = bench::runJob("COM1", {}, image, params, DwlOp::Download);
 
     // The blocks are the requests the shell answered with "*" alone.
     std::vector<sim::Exchange> blocks;
@@ -79,11 +58,11 @@ int main(int argc, char** argv) {
         transferMs = static_cast<double>(last.timeMs - blocks.front().timeMs + lastRoundTrip + blockPauseMs);
     }
 
-    const double wall = std::chrono::duration<double>(wall1 - wall0).count();
+    const double wall = run.wallSeconds;
     std::printf("mode 2 download of %zu KiB at %d baud\n", imageKiB, baud);
     KELMO::Str result = dwlResultText.get();
     result.replaceAll("\n", " / ");
-    std::printf("  end state               %d (%s; %s)\n", state, result.c_str(), dwlPhaseText.get().c_str());
+    std::printf("  end state               %d (%s; %s)\n", run.state, result.c_str(), dwlPhaseText.get().c_str());
     std::printf("  blocks                  %zu (%zu bytes)\n", blocks.size(), sent);
     std::printf("  wall time               %8.3f s\n", wall);
     std::printf("  fixed waits and rest    %8.3f s\n", wall - transferMs / 1000.0);
@@ -92,6 +71,6 @@ int main(int argc, char** argv) {
                 transferMs > 0 ? 100.0 * wire * 1000.0 / transferMs : 0.0);
     std::printf("  polling model predicts  %8.3f s (%.0f%% of line rate)\n", predictedMs / 1000.0,
                 predictedMs > 0 ? 100.0 * wire * 1000.0 / predictedMs : 0.0);
-    std::printf("  worker thread CPU       %8.3f s\n", workerCpu);
+    std::printf("  worker thread CPU       %8.3f s\n", run.workerCpuSeconds);
     return 0;
 }
