@@ -1,10 +1,11 @@
 #pragma once
 
+#include "CpuTime.h"
+
 #include "ctrlOrb/DwlOrb.h"
 #include "ctrlOrb/DwlStatus.h"
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 namespace bench {
@@ -14,12 +15,6 @@ struct RunFigures {
     double wallSeconds = 0;
     double workerCpuSeconds = 0;
 };
-
-inline double cpuSeconds(clockid_t id) {
-    timespec t{};
-    clock_gettime(id, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // Runs one engine job to its end state on the real clock. The calling thread
 // only waits, so the rest of the process's CPU time is the worker's.

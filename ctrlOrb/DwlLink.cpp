@@ -159,6 +159,7 @@ std::int16_t DwlLink::transact(const bVect& command, bVect& reply, int timeoutMs
     const bool altTest = altByte != 0xFF;
     flushRx();
     sendRaw(command);
+    sendings = 1;
     pump();
     if (resend) {
         engineSleep(30);
@@ -192,6 +193,7 @@ std::int16_t DwlLink::transact(const bVect& command, bVect& reply, int timeoutMs
             if (resend) {
                 ++attempt;
                 sendRaw(command);
+                sendings = attempt;
                 reply.clear();
                 count = 0;
                 okSeen = false;

@@ -55,6 +55,8 @@ public:
                           std::uint8_t okByte, std::uint8_t altByte, std::int16_t minCount);
     std::int16_t transactRetry(const bVect& command, bVect& reply, int timeoutMs, int retries,
                                std::uint8_t okByte);
+    // How many times the last transact sent its command (more than once only with resend).
+    int lastSendings() const { return sendings; }
     void logBuffer(const bVect& bytes, const KELMO::Str& prefix, const KELMO::Str& suffix);
 
     // One framed kernel command of download mode 0; the payload of the reply.
@@ -71,6 +73,9 @@ protected:
     DwlParams params;
     std::unique_ptr<platform::SerialPort> port;
     bVect rxBuffer;
+
+private:
+    int sendings = 0;
 };
 
 // Waits of the engine never run backwards: a negative time is no wait.

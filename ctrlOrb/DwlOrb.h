@@ -47,7 +47,7 @@ public:
     void dwlKernel();
     void dwlProg();
 
-    // Steps of download modes 1 and 2 and the web transfers: those not built
+    // Steps of download modes 1 and 2 and the web transfers; those not built
     // yet end the run with a DeviceError that says so.
     void dwlKernelMode1();
     void dwlProgMode1();
@@ -99,6 +99,21 @@ private:
 
     std::atomic<bool> terminated{false};
     bool registered = false;
+
+    // Download mode 1: the read-back and what the mode 1 steps share.
+public:
+    // Whole 512-byte blocks along the block plan, enough to hold readLength
+    // bytes; 0 reads the whole plan.
+    bVect readFlashMode1(std::uint32_t readLength);
+
+private:
+    // The upload's handshake and read-back of the whole plan.
+    bVect extractMode1();
+    // After a command that went out more than once, the controller's late
+    // answers to the extra sendings are let in and dropped before the next command.
+    void settleAfterResend(std::int64_t exchangeStartMs);
+    // bytesDone over the divisor, never above 1000.
+    void publishProgress(std::uint64_t bytesDone, std::uint32_t divisor);
 };
 
 // Requests termination of the running engine and joins every worker thread,
@@ -108,5 +123,8 @@ bool shutdownDwlEngine(int timeoutMs);
 
 // Tests: a function the worker thread runs before the job body starts.
 void setDwlJobStartHook(std::function<void()> hook);
+// Tests: the next worker thread cannot be started, as when the system has none
+// left; the engine's constructor then raises std::system_error.
+void failNextDwlWorkerStart();
 
 } // namespace KELMO::CTRLORB

@@ -21,7 +21,7 @@ const char* const jobFunction = "DwlOrb::Execute";
 } // namespace
 
 DwlOrb::DwlOrb(const KELMO::Str& port, const bVect& kernel, const bVect& program, const DwlParams& p, int operation,
-               bool report)
+               bool report) try
     : DwlLink(p, false), comPort(port), showReport(report), kernelImage(kernel), programImage(program), op(operation) {
     {
         std::lock_guard guard(dwlRegistrationLock());
@@ -52,6 +52,12 @@ DwlOrb::DwlOrb(const KELMO::Str& port, const bVect& kernel, const bVect& program
         loadMessageTexts();
     }
     startDwlWorker(this);
+} catch (...) {
+    // No job will run, and the object is freed as the exception leaves: it must not
+    // stay registered, or the next engine and the window's abort would use it.
+    std::lock_guard guard(dwlRegistrationLock());
+    if (dwlInstance == this) dwlInstance = nullptr;
+    // The exception goes on to the caller.
 }
 
 DwlOrb::~DwlOrb() {

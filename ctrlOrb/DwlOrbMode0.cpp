@@ -14,6 +14,7 @@ const char* const progFunction = "DwlOrb::dwlProg";
 
 constexpr std::uint32_t maxRamBlock = 0xFFF;
 constexpr std::uint32_t bootRomAddressSpace = 0x10000;
+constexpr std::uint64_t commandAddressSpace = 0x1000000;
 
 bVect ramBlockFrame(std::uint16_t address, const bVect& image, std::size_t first, std::uint16_t length) {
     bVect frame;
@@ -60,7 +61,7 @@ void DwlOrb::dwlKernel() {
         position += blockLength;
         remaining -= blockLength;
         address = static_cast<std::uint16_t>(address + blockLength);
-        dwlProgress.store(static_cast<int>(position / progressDivisor));
+        publishProgress(position, progressDivisor);
     }
     dwlPhaseText = STR_MSG_JUMP_TO_RUN;
     transact(bVect{0x40, 0x00, 0x00, 0x00, 0x00}, reply, 1000, false, 0xFF, 0xFF, 1);
@@ -84,6 +85,16 @@ void DwlOrb::dwlProg() {
         std::any_of(programImage.begin() + static_cast<std::ptrdiff_t>(capacity), programImage.end(),
                     [](unsigned char b) { return b != 0xFF; }))
         DWL_DEVICE_ERROR(progFunction, STR_MSG_MAX_FILE_SIZE_EXCEEDED);
+    // The commands carry 24 address bits: a block the image reaches must lie below
+    // that, or its bytes would be written elsewhere, or (past 32 bits) not at all.
+    std::uint64_t reached = 0; // image bytes laid into the blocks before this one
+    for (const FlashBlock& block : blocks) {
+        if (reached >= programImage.size()) break;
+        const std::uint64_t start = std::uint64_t{base} + block.from;
+        if (start >= commandAddressSpace || start + block.length > commandAddressSpace)
+            DWL_DEVICE_ERROR(progFunction, STR_MSG_MAX_FILE_SIZE_EXCEEDED);
+        reached += block.length;
+    }
 
     engineSleep(50);
     setBaud(param("KernelRate").toInt());
@@ -144,7 +155,7 @@ void DwlOrb::dwlProg() {
         position += length;
         remaining -= length;
         address += length;
-        dwlProgress.store(static_cast<int>((kernelImage.size() + position) / progressDivisor));
+        publishProgress(std::uint64_t{kernelImage.size()} + position, progressDivisor);
     }
     dwlPhaseText = STR_MSG_END_DOWNLOAD;
 }

@@ -53,7 +53,7 @@ DwlOrb::BlockOutcome DwlOrb::sendFileBlocks(const bVect& data, const char* funct
         }
         engineSleep(pauseMs);
         sent += n;
-        publishProgress(sent / progressDivisor);
+        publishProgress(sent, progressDivisor);
     }
     return BlockOutcome::Sent;
 }

@@ -1,6 +1,7 @@
 #include "DwlOrb.h"
 
 #include "EngineLog.h"
+#include "EngineTexts.h"
 
 namespace KELMO::CTRLORB {
 
@@ -12,18 +13,15 @@ namespace {
 }
 } // namespace
 
-void DwlOrb::dwlKernelMode1() { notAvailable("DwlOrb::dwlKernelMode1", "download mode 1 kernel load"); }
-
-void DwlOrb::dwlProgMode1() { notAvailable("DwlOrb::dwlProgMode1", "download mode 1 flash programming"); }
-
-void DwlOrb::checkFlashWithProgDwl_Mode1() {
-    notAvailable("DwlOrb::checkFlashWithProgDwl_Mode1", "download mode 1 flash check");
-}
-
 bVect DwlOrb::dwlProgExtractFromController(bool) {
+    engineSleep(50);
+    dwlPhaseText = STR_MSG_START_READING_FLASH;
     // Download modes other than 1 and 2 have no upload: nothing is exchanged.
-    if (downloadMode != 1 && downloadMode != 2) return {};
-    notAvailable("DwlOrb::dwlProgExtractFromController", "upload");
+    bVect data;
+    if (downloadMode == 1) data = extractMode1();
+    if (downloadMode == 2) notAvailable("DwlOrb::dwlProgExtractFromController", "download mode 2 upload");
+    engineSleep(10);
+    return data;
 }
 
 bool DwlOrb::formatWebDrive() { notAvailable("DwlOrb::formatWebDrive", "web site erase"); }

@@ -24,7 +24,8 @@ KELMO::Str DwlOrb::readInfoReport() {
     // even a report that never ends: at most 20 pumps.
     int idle = 0;
     bool finished = false;
-    const auto pass = [&] { publishProgress(static_cast<std::uint64_t>(dwlProgress.load()) + progressDivisor); };
+    // Every pass adds the divisor; the gauge stops at 1000.
+    const auto pass = [&] { publishProgress(static_cast<std::uint64_t>(dwlProgress.load()) + progressDivisor, 1); };
     do {
         takeRxWhile(*this, [&](unsigned char b) {
             text += static_cast<char>(b);

@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 namespace KELMO::CTRLORB {
 
@@ -19,25 +22,44 @@ struct Worker {
     bool done = false;
 };
 
-std::mutex workersLock;
-std::condition_variable workerEnded;
-std::list<std::shared_ptr<Worker>> workers;
-std::function<void()> jobStartHook;
+void joinAll(std::list<std::shared_ptr<Worker>>& finished) {
+    for (auto& w : finished)
+        if (w->thread.joinable()) w->thread.join();
+}
+
+struct Workers {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::list<std::shared_ptr<Worker>> list;
+    std::function<void()> jobStartHook;
+    bool failNextStart = false;
+
+    // At exit a finished worker is joined, so that a program that ran a job and
+    // returns from main ends cleanly. One still running is the exit path's to
+    // stop (shutdownDwlEngine); here it is only let go.
+    ~Workers() {
+        std::list<std::shared_ptr<Worker>> finished;
+        {
+            std::lock_guard guard(lock);
+            for (auto& w : list)
+                if (!w->done) w->thread.detach();
+            finished.swap(list);
+        }
+        joinAll(finished);
+    }
+};
+
+Workers workers;
 
 void reapFinishedLocked(std::list<std::shared_ptr<Worker>>& finished) {
-    for (auto it = workers.begin(); it != workers.end();) {
+    for (auto it = workers.list.begin(); it != workers.list.end();) {
         if ((*it)->done) {
             finished.push_back(*it);
-            it = workers.erase(it);
+            it = workers.list.erase(it);
         } else {
             ++it;
         }
     }
-}
-
-void joinAll(std::list<std::shared_ptr<Worker>>& finished) {
-    for (auto& w : finished)
-        if (w->thread.joinable()) w->thread.join();
 }
 
 } // namespace
@@ -45,8 +67,8 @@ void joinAll(std::list<std::shared_ptr<Worker>>& finished) {
 void runDwlJob(DwlOrb* engine) {
     std::function<void()> hook;
     {
-        std::lock_guard guard(workersLock);
-        hook = jobStartHook;
+        std::lock_guard guard(workers.lock);
+        hook = workers.jobStartHook;
     }
     try {
         if (hook) hook();
@@ -63,24 +85,39 @@ void runDwlJob(DwlOrb* engine) {
 void startDwlWorker(DwlOrb* engine) {
     auto worker = std::make_shared<Worker>();
     std::list<std::shared_ptr<Worker>> finished;
+    std::exception_ptr failure;
     {
-        std::lock_guard guard(workersLock);
+        std::lock_guard guard(workers.lock);
         reapFinishedLocked(finished);
-        workers.push_back(worker);
-        worker->thread = std::thread([engine, worker] {
-            runDwlJob(engine);
-            std::lock_guard guard(workersLock);
-            worker->done = true;
-            workerEnded.notify_all();
-        });
+        workers.list.push_back(worker);
+        try {
+            if (std::exchange(workers.failNextStart, false))
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            worker->thread = std::thread([engine, worker] {
+                runDwlJob(engine);
+                std::lock_guard guard(workers.lock);
+                worker->done = true;
+                workers.ended.notify_all();
+            });
+        } catch (...) {
+            // No thread: no entry that shutdown would wait for.
+            workers.list.pop_back();
+            failure = std::current_exception();
+        }
     }
     joinAll(finished);
+    if (failure) std::rethrow_exception(failure);
 }
 
 // Tests: runs on the worker thread before the job body starts.
 void setDwlJobStartHook(std::function<void()> hook) {
-    std::lock_guard guard(workersLock);
-    jobStartHook = std::move(hook);
+    std::lock_guard guard(workers.lock);
+    workers.jobStartHook = std::move(hook);
+}
+
+void failNextDwlWorkerStart() {
+    std::lock_guard guard(workers.lock);
+    workers.failNextStart = true;
 }
 
 bool shutdownDwlEngine(int timeoutMs) {
@@ -88,17 +125,17 @@ bool shutdownDwlEngine(int timeoutMs) {
     std::list<std::shared_ptr<Worker>> finished;
     bool allEnded;
     {
-        std::unique_lock guard(workersLock);
-        allEnded = workerEnded.wait_for(guard, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs), [] {
-            for (const auto& w : workers)
+        std::unique_lock guard(workers.lock);
+        allEnded = workers.ended.wait_for(guard, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs), [] {
+            for (const auto& w : workers.list)
                 if (!w->done) return false;
             return true;
         });
         reapFinishedLocked(finished);
         if (!allEnded) {
             // A worker stuck in an exchange is left to finish on its own.
-            for (auto& w : workers) w->thread.detach();
-            workers.clear();
+            for (auto& w : workers.list) w->thread.detach();
+            workers.list.clear();
         }
     }
     joinAll(finished);

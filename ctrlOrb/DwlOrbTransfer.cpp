@@ -29,6 +29,7 @@ void DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
         dwlKernel();
         DWL_LOG(jobFunction, "Try Download Program... ");
         dwlProg();
+        dwlProgress.store(1000); // the whole, whatever the divisor left of the last step
     } else if (op == DwlOp::Upload) {
         transferUpload();
     } else if (op == DwlOp::DownloadWeb && downloadMode == 2) {

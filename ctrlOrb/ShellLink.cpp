@@ -1,7 +1,5 @@
 #include "ShellLink.h"
 
-#include "DwlStatus.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -65,7 +63,5 @@ bool sendShellBlock(DwlLink& link, const bVect& data, std::size_t first, std::si
     // The count may be complete with an "X" among the bytes: the shell has reported an error all the same.
     return counted && std::find(reply.begin(), reply.end(), shellError) == reply.end();
 }
-
-void publishProgress(std::uint64_t perMille) { dwlProgress.store(static_cast<int>(std::min<std::uint64_t>(perMille, 1000))); }
 
 } // namespace KELMO::CTRLORB

@@ -56,7 +56,4 @@ bool sendShellText(DwlLink& link, const char* text);
 // within 500 ms and no "X" came with them.
 bool sendShellBlock(DwlLink& link, const bVect& data, std::size_t first, std::size_t count);
 
-// The gauge of the shell steps, never above 1000.
-void publishProgress(std::uint64_t perMille);
-
 } // namespace KELMO::CTRLORB

@@ -13,6 +13,9 @@ namespace KELMO {
 class Excpt : public std::exception {
 public:
     Excpt(const char* file, const char* function, int line, const Str& message, bool logIt);
+    // The same arguments with the flag third and the line last would compile too,
+    // each converted into the other: that order is refused.
+    Excpt(const char* file, const char* function, bool logIt, const Str& message, int line) = delete;
     ~Excpt() override;
     const char* what() const noexcept override;
 

@@ -1,7 +1,9 @@
 #include "FolderListing.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -39,31 +41,68 @@ Str withSlash(const Str& dir) { return !dir.empty() && dir.back() == '/' ? dir :
 
 std::uint32_t attributesOf(const fs::directory_entry& entry, const std::string& name) {
     std::error_code ec;
-    // status() follows links, so a link to a folder counts as a folder.
-    const fs::file_status status = entry.status(ec);
-    std::uint32_t attributes = !ec && fs::is_directory(status) ? attrDirectory : attrArchive;
+    // Follows links, so a link to a folder counts as a folder; other entries are
+    // told by the type the folder read gave, without asking the system again.
+    std::uint32_t attributes = entry.is_directory(ec) && !ec ? attrDirectory : attrArchive;
     if (!name.empty() && name[0] == '.') attributes |= attrHidden;
     return attributes;
 }
 
-// realPaths: the real paths of the folders on the current path of the walk.
-void collectLeafFiles(const Str& dir, const Str& pattern, std::vector<fs::path>& realPaths, std::set<Str>& found) {
-    const std::set<Str> subFolders = listDir(dir, "*.*", attrDirectory);
+// Calls visit(name, entry) for each entry of the folder ("." and ".." are never
+// given); a failure part-way keeps what was visited.
+template <typename Visit> void forEachEntry(const Str& folder, Visit visit) {
+    std::error_code ec;
+    fs::directory_iterator it(toPath(folder), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) visit(it->path().filename().string(), *it);
+}
+
+struct SubFolder {
+    std::string name;
+    bool link;
+};
+
+// What listDir(dir, "*.*", attrDirectory) names, each with whether it is a link,
+// in the folder's own order (the walk's result does not depend on it).
+std::vector<SubFolder> subFoldersOf(const Str& dir) {
+    std::vector<SubFolder> found;
+    forEachEntry(dir, [&found](const std::string& name, const fs::directory_entry& entry) {
+        std::error_code ec;
+        if (attributesOf(entry, name) & attrDirectory) found.push_back({name, entry.is_symlink(ec)});
+    });
+    return found;
+}
+
+// The real path of a sub-folder of a folder whose real path is known: only a link
+// needs resolving. Empty when a link cannot be resolved (vanished, dangling).
+std::string realPathOf(const std::string& parentReal, const SubFolder& sub, const Str& subDir) {
+    if (sub.link) {
+        std::error_code ec;
+        const fs::path real = fs::canonical(toPath(subDir), ec);
+        return ec ? std::string() : real.string();
+    }
+    std::string real = parentReal;
+    if (real.empty() || real.back() != '/') real += '/';
+    return real + sub.name;
+}
+
+// onPath: the real paths of the folders on the current path of the walk. Each
+// folder is read once and only links are resolved, so the work per entry read is
+// fixed, however deep it lies (beyond the system's lookup of the folder's path).
+void collectLeafFiles(const Str& dir, const std::string& real, const Str& pattern,
+                      std::unordered_set<std::string>& onPath, std::set<Str>& found) {
+    const std::vector<SubFolder> subFolders = subFoldersOf(dir);
     if (subFolders.empty()) {
         for (const Str& name : listDir(dir, pattern, attrAny)) found.insert(dir + name);
         return;
     }
-    for (const Str& name : subFolders) {
-        const Str subDir = dir + name + "/";
-        std::error_code ec;
-        const fs::path real = fs::canonical(toPath(subDir), ec);
-        if (ec) continue; // vanished or unreadable: contributes nothing
-        bool onPath = false;
-        for (const fs::path& p : realPaths) onPath = onPath || p == real;
-        if (onPath) continue; // a link back up the path: following it would never end
-        realPaths.push_back(real);
-        collectLeafFiles(subDir, pattern, realPaths, found);
-        realPaths.pop_back();
+    for (const SubFolder& sub : subFolders) {
+        const Str subDir = dir + Str(sub.name) + "/";
+        const std::string subReal = realPathOf(real, sub, subDir);
+        if (subReal.empty()) continue; // contributes nothing
+        // A link back up the path: following it would never end.
+        if (!onPath.insert(subReal).second) continue;
+        collectLeafFiles(subDir, subReal, pattern, onPath, found);
+        onPath.erase(subReal);
     }
 }
 
@@ -85,24 +124,20 @@ std::set<Str> listDir(const Str& dir, const Str& pattern, std::uint32_t attrMask
     const Str wildcard = searchPath.substr(slash + 1);
 
     std::set<Str> names;
-    std::error_code ec;
-    fs::directory_iterator it(toPath(folder), ec);
-    // The iterator never yields "." or ".."; a failure part-way keeps what was found.
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (wildcardMatch(wildcard, name) && (attributesOf(*it, name) & attrMask) != 0) names.insert(name);
-    }
+    forEachEntry(folder, [&](const std::string& name, const fs::directory_entry& entry) {
+        if (wildcardMatch(wildcard, name) && (attributesOf(entry, name) & attrMask) != 0) names.insert(name);
+    });
     return names;
 }
 
 std::set<Str> listFilesRecursive(Str dir, const Str& pattern) {
     dir = withSlash(dir);
     std::set<Str> found;
-    std::vector<fs::path> realPaths;
     std::error_code ec;
-    const fs::path real = fs::canonical(toPath(dir), ec);
-    if (!ec) realPaths.push_back(real);
-    collectLeafFiles(dir, pattern, realPaths, found);
+    const std::string real = fs::canonical(toPath(dir), ec).string();
+    std::unordered_set<std::string> onPath;
+    if (!ec) onPath.insert(real);
+    collectLeafFiles(dir, real, pattern, onPath, found);
     return found;
 }
 

@@ -80,7 +80,8 @@ void LanguageDB::loadTable(Str code) {
     Str query = " SELECT IdString, " + *column;
     if (column != &LANG_ENG) query += "," + LANG_ENG;
     query += " FROM Translation ";
-    query += " ORDER BY IdString ";
+    // Byte order whatever collation the column declares: findRow searches by bytes.
+    query += " ORDER BY IdString COLLATE BINARY ";
     table = db->getTable(query.c_str());
 
     const int idColumn = table->fieldIndex("IdString");
@@ -130,12 +131,12 @@ UnicodeString LanguageDB::translate(const UnicodeString& id) const {
     return trimTranslation(result);
 }
 
-void createLanguageDB(int fallbackMode, Str path, Str language) {
+void createLanguageDB(int fallbackMode, Str path, LanguageCode language) {
     std::lock_guard<std::mutex> lock(languageLock);
     delete languageDB; // a second call replaces the first object instead of leaking it
     languageDB = new LanguageDB;
     languageDB->open(std::move(path));
-    languageDB->setLanguage(false, std::move(language));
+    languageDB->setLanguage(false, std::move(language.text));
     languageDB->setFallbackMode(fallbackMode);
 }
 

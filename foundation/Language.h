@@ -3,6 +3,7 @@
 #include "Str.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace KELMO {
@@ -64,10 +65,20 @@ private:
 // replaced only through the functions below.
 extern LanguageDB* languageDB;
 
+// The language code createLanguageDB takes. A type of its own, so that a call with
+// the code and the path the other way round does not compile: a text becomes a
+// code only when spelled out (LanguageCode(currentLanguage)); a literal ("Ita")
+// is taken as it is.
+struct LanguageCode {
+    explicit LanguageCode(Str code) : text(std::move(code)) {}
+    LanguageCode(const char* code) : text(code) {}
+    Str text;
+};
+
 // Makes the database object (replacing any earlier one), opens the file at path
 // when it exists, chooses the language and sets the fallback mode. SQLite's
 // failures raise platform::PlatformError.
-void createLanguageDB(int fallbackMode, Str path, Str language);
+void createLanguageDB(int fallbackMode, Str path, LanguageCode language);
 void deleteLanguageDB();
 
 // The text of a text id in the chosen language; the id itself while no database

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 namespace KELMO {
 namespace {
@@ -88,29 +90,84 @@ Str Str::toLower() const {
 
 Str& Str::makeLower() { return *this = toLower(); }
 
-// Repeats until no occurrence is left, so that occurrences formed by a
-// replacement are replaced too. That ends only while each replacement shortens
-// the text (every caller deletes); a replacement as long as the search text or
-// longer could grow the text for ever, so it gets a single pass instead. An empty
-// search text changes nothing.
+namespace {
+
+// Every occurrence replaced in one left-to-right pass, replacements not searched again.
+std::string replacedOnce(const std::string& text, const std::string& what, const std::string& with) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, from)) {
+        out.append(text, from, pos - from);
+        out += with;
+        from = pos + what.size();
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+// What replacing the first occurrence, again and again from the beginning, leaves,
+// built in one left-to-right pass. `out` never holds an occurrence, so the first
+// occurrence of the whole text is the one that ends with the byte just appended;
+// its replacement goes back in front of the unread rest, since its bytes may
+// complete an occurrence that began in `out`. The matcher's state is kept per
+// byte of `out`, so matching resumes where a removed occurrence began. Nothing
+// when more than `budget` bytes would be appended: such a loop may never end.
+std::optional<std::string> replacedUntilNoneLeft(const std::string& text, const std::string& what,
+                                                 const std::string& with, std::size_t budget) {
+    // fallback[k]: the longest proper border of the search text's first k + 1 bytes.
+    std::vector<std::size_t> fallback(what.size(), 0);
+    for (std::size_t k = 1, border = 0; k < what.size(); ++k) {
+        while (border > 0 && what[k] != what[border]) border = fallback[border - 1];
+        if (what[k] == what[border]) ++border;
+        fallback[k] = border;
+    }
+    std::string out;
+    std::vector<std::size_t> matched; // bytes of the search text matched after each byte of out
+    std::string pending;              // replacement bytes still to read, the next one last
+    std::size_t next = 0;
+    for (std::size_t appended = 0; next < text.size() || !pending.empty(); ++appended) {
+        if (appended == budget) return std::nullopt;
+        char c;
+        if (pending.empty()) {
+            c = text[next++];
+        } else {
+            c = pending.back();
+            pending.pop_back();
+        }
+        std::size_t state = matched.empty() ? 0 : matched.back();
+        while (state > 0 && what[state] != c) state = fallback[state - 1];
+        if (what[state] == c) ++state;
+        out += c;
+        matched.push_back(state);
+        if (state == what.size()) {
+            out.resize(out.size() - what.size());
+            matched.resize(matched.size() - what.size());
+            pending.append(with.rbegin(), with.rend());
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Repeats until no occurrence is left, so that occurrences formed by a replacement
+// are replaced too. A shorter replacement always comes to an end; a deletion (what
+// every caller asks for) takes time linear in the text. A replacement that holds
+// the search text would never end, so it gets a single pass; so does any other one
+// that is not shorter once its loop has appended many times the text's length
+// without ending (it may grow for ever). An empty search text changes nothing.
 Str& Str::replaceAll(const char* search, const char* replacement) {
     const std::string what = search ? search : "";
     const std::string with = replacement ? replacement : "";
     if (what.empty()) return *this;
-
-    if (with.size() >= what.size()) {
-        for (std::size_t pos = find(what); pos != npos; pos = find(what, pos + with.size()))
-            std::string::replace(pos, what.size(), with);
-        return *this;
+    std::optional<std::string> result;
+    if (with.size() < what.size()) {
+        result = replacedUntilNoneLeft(*this, what, with, std::string::npos);
+    } else if (with.find(what) == std::string::npos) {
+        constexpr std::size_t growthFactor = 64;
+        result = replacedUntilNoneLeft(*this, what, with, growthFactor * (size() + growthFactor));
     }
-    // Each search restarts from the beginning; nothing before pos - (what.size() - 1)
-    // can have changed, so the search can begin there.
-    std::size_t pos = find(what);
-    while (pos != npos) {
-        std::string::replace(pos, what.size(), with);
-        const std::size_t from = pos >= what.size() - 1 ? pos - (what.size() - 1) : 0;
-        pos = find(what, from);
-    }
+    std::string::operator=(result ? std::move(*result) : replacedOnce(*this, what, with));
     return *this;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 namespace KELMO {
 namespace {
@@ -66,6 +67,63 @@ std::string traceLine(const char* file, const char* function, int line, const ch
     return text;
 }
 
+// The function's qualified name out of its signature: without the return type
+// and the parameter list (the last balanced "(...)"), and whatever follows it.
+std::string qualifiedName(const std::string& signature) {
+    std::size_t open = std::string::npos;
+    if (const auto close = signature.rfind(')'); close != std::string::npos) {
+        int depth = 0;
+        for (std::size_t i = close + 1; i-- > 0;) {
+            if (signature[i] == ')') ++depth;
+            if (signature[i] == '(' && --depth == 0) {
+                open = i;
+                break;
+            }
+        }
+    }
+    const std::string name = open == std::string::npos ? signature : signature.substr(0, open);
+    // The return type ends at the last blank outside <...> and (...), but the blank
+    // of a conversion operator ("operator int") belongs to the name.
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '<' || name[i] == '(') ++depth;
+        else if (name[i] == '>' || name[i] == ')') --depth;
+        else if (name[i] == ' ' && depth == 0 && !(i >= 8 && name.compare(i - 8, 8, "operator") == 0)) start = i + 1;
+    }
+    return name.substr(start);
+}
+
+// The parts of a qualified name between its "::" outside <...> and (...).
+std::vector<std::string> qualifiers(const std::string& name) {
+    std::vector<std::string> parts(1);
+    int depth = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '<' || c == '(') ++depth;
+        else if (c == '>' || c == ')') --depth;
+        // An operator's name may hold "::" of its own ("operator std::string").
+        const bool inOperator = parts.back().compare(0, 8, "operator") == 0;
+        if (depth == 0 && !inOperator && c == ':' && i + 1 < name.size() && name[i + 1] == ':') {
+            parts.emplace_back();
+            ++i;
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+// The compiler names classes and namespaces alike; the system's namespaces are
+// written in capitals (KELMO, MODBUS) or begin with a small letter (platform,
+// sim), its classes begin with a capital and go on in small letters (DwlOrb,
+// TModbusMaster, XMLNode). Only a class has template arguments.
+bool isClassName(const std::string& part) {
+    if (part.find('<') != std::string::npos) return true;
+    if (part.empty() || part.front() < 'A' || part.front() > 'Z') return false; // also "{anonymous}"
+    return part.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
+}
+
 } // namespace
 
 void log(const char* file, const char* function, int line, const char* message) {
@@ -96,41 +154,15 @@ void log(const char* file, const char* function, int line, const char* message) 
 std::string functionLabel(const char* prettyFunction) {
     std::string text = prettyFunction ? prettyFunction : "";
     if (const auto with = text.find(" [with "); with != std::string::npos) text.erase(with);
-    // The parameter list is the last balanced (...) group.
-    std::size_t open = std::string::npos;
-    if (const auto close = text.rfind(')'); close != std::string::npos) {
-        int depth = 0;
-        for (std::size_t i = close + 1; i-- > 0;) {
-            if (text[i] == ')') ++depth;
-            if (text[i] == '(' && --depth == 0) {
-                open = i;
-                break;
-            }
-        }
+    // A lambda is named for the function it is written in.
+    if (const auto lambda = text.find("::<lambda"); lambda != std::string::npos) {
+        text.erase(lambda);
+        if (text.find('(') == std::string::npos) return "<lambda>"; // written outside any function
     }
-    std::string name = open == std::string::npos ? text : text.substr(0, open);
-    // Drop the return type: the name starts after the last blank outside <...>.
-    int angle = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '<') ++angle;
-        else if (name[i] == '>') --angle;
-        else if (name[i] == ' ' && angle == 0) start = i + 1;
-    }
-    name = name.substr(start);
-    // Keep class and member: the last two components.
-    std::size_t cut = std::string::npos;
-    int seen = 0;
-    angle = 0;
-    for (std::size_t i = name.size(); i-- > 1;) {
-        if (name[i] == '>') ++angle;
-        else if (name[i] == '<') --angle;
-        else if (angle == 0 && name[i] == ':' && name[i - 1] == ':' && ++seen == 2) {
-            cut = i + 1;
-            break;
-        }
-    }
-    return cut == std::string::npos ? name : name.substr(cut);
+    const std::string name = qualifiedName(text);
+    const std::vector<std::string> parts = qualifiers(name);
+    if (parts.size() >= 2 && isClassName(parts[parts.size() - 2])) return parts[parts.size() - 2] + "::" + parts.back();
+    return parts.empty() ? name : parts.back();
 }
 
 void setLogFile(const std::string& path) {

@@ -9,7 +9,9 @@ namespace KELMO {
 // first call of a process writes the header block first. Never throws.
 void log(const char* file, const char* function, int line, const char* message);
 
-// "Class::member" out of the compiler's pretty function name.
+// The function's name for the trace log out of the compiler's pretty function
+// name: "Class::member" for a member function, the plain name for a free one,
+// and a lambda's enclosing function for the lambda.
 std::string functionLabel(const char* prettyFunction);
 
 // Where the trace log goes; an empty path restores the executable's path + ".log".

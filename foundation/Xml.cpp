@@ -92,14 +92,28 @@ XMLNode XMLNode::firstChild() {
 
 XMLNode XMLNode::nextChild() {
     requireNode(*this, "nextChild");
-    // The cursor is an index, read against the child list afresh on each step.
+    // The cursor is an index; the step from the child the last step returned is
+    // taken only while that step's index and parent still hold.
     if (childIndex < -1) childIndex = -1;
+    const int previous = childIndex;
     if (childIndex < INT_MAX) ++childIndex;
-    int position = 0;
-    for (pugi::xml_node child : domNode(node).children()) {
-        if (position++ == childIndex) return XMLNode(handleOn(node, child));
+    pugi::xml_node child;
+    if (previous == -1) {
+        child = domNode(node).first_child();
+    } else if (walkParent == node.get() && walkIndex == previous) {
+        child = pugi::xml_node(walked).next_sibling(); // past the end stays past the end
+    } else {
+        int position = 0;
+        for (pugi::xml_node candidate : domNode(node).children())
+            if (position++ == childIndex) {
+                child = candidate;
+                break;
+            }
     }
-    return XMLNode(); // past the end: every further step ends the walk again
+    walkParent = node.get();
+    walked = child.internal_object();
+    walkIndex = childIndex;
+    return XMLNode(handleOn(node, child));
 }
 
 XMLNode XMLNode::selectSingleNode(const Str& path) const {

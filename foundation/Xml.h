@@ -45,6 +45,13 @@ public:
 
 protected:
     explicit XMLNode(std::shared_ptr<pugi::xml_node_struct> handle) : node(std::move(handle)) {}
+
+private:
+    // Where the last walk step ended (the child at walkIndex of walkParent, null
+    // past the end), so that the next step is one step on instead of a rescan.
+    pugi::xml_node_struct* walkParent = nullptr;
+    pugi::xml_node_struct* walked = nullptr;
+    int walkIndex = -1;
 };
 
 // The root element of a document.

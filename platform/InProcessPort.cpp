@@ -135,9 +135,10 @@ void InProcessPort::open() {
         dtrNow = dtrAsserted;
         rtsNow = rtsAsserted;
     }
+    // The lines are set in the order the termios port sets them at open: RTS first.
     record(PortEvent::Kind::Open, baudNow);
-    record(PortEvent::Kind::Dtr, dtrNow ? 1 : 0);
     record(PortEvent::Kind::Rts, rtsNow ? 1 : 0);
+    record(PortEvent::Kind::Dtr, dtrNow ? 1 : 0);
 }
 
 void InProcessPort::close() {

@@ -132,9 +132,11 @@ void TermiosPort::open() {
     fd = handle;
     try {
         applyLineSettings();
-        // Opening raises both lines on most drivers: put them where the owner wants them at once.
-        applyModemLine(TIOCM_DTR, dtrAsserted, "DTR");
+        // Opening raises both lines: put them where the owner wants them at once, RTS
+        // first. A controller that starts in the mode RTS selects when DTR falls
+        // would otherwise take every open for a request to enter programming mode.
         applyModemLine(TIOCM_RTS, rtsAsserted, "RTS");
+        applyModemLine(TIOCM_DTR, dtrAsserted, "DTR");
         ::ioctl(fd, TCFLSH, TCIOFLUSH);
     } catch (...) {
         ::close(fd);

@@ -62,8 +62,7 @@ std::vector<Answer> BootRom::receive(const Bytes& bytes, std::int64_t timeMs, Fa
                            static_cast<std::uint16_t>(frame[3] << 8 | frame[4]), false};
             const bool sumRight = sum8(frame, frame.size() - 1) == frame.back();
             if (sumRight && !has(answer.faults, FaultKind::Nak)) {
-                for (std::size_t i = 0; i < block.length; ++i)
-                    memory[(block.address + i) & 0xFFFF] = frame[5 + i];
+                memory.store(block.address, frame.data() + 5, block.length);
                 block.stored = true;
             }
             received.push_back(block);
@@ -75,10 +74,14 @@ std::vector<Answer> BootRom::receive(const Bytes& bytes, std::int64_t timeMs, Fa
     return answers;
 }
 
-Bytes BootRom::ram(std::uint16_t address, std::size_t length) const {
+void Ram::store(std::uint16_t address, const unsigned char* data, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) bytes[(address + i) & 0xFFFF] = data[i];
+}
+
+Bytes Ram::read(std::uint16_t address, std::size_t length) const {
     Bytes out;
     out.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) out.push_back(memory[(address + i) & 0xFFFF]);
+    for (std::size_t i = 0; i < length; ++i) out.push_back(bytes[(address + i) & 0xFFFF]);
     return out;
 }
 

@@ -14,6 +14,17 @@ inline constexpr unsigned char bootBlockNak = 0x15;
 inline constexpr unsigned char bootStart = 0x40;
 inline constexpr unsigned char bootStartReply = 0x40;
 
+// The controller's 64 KiB of RAM, into which the boot ROMs load the kernel; addresses wrap.
+class Ram {
+public:
+    Ram() : bytes(0x10000, 0x00) {}
+    void store(std::uint16_t address, const unsigned char* data, std::size_t length);
+    Bytes read(std::uint16_t address, std::size_t length) const;
+
+private:
+    Bytes bytes;
+};
+
 // A RAM block frame the boot ROM received.
 struct RamBlock {
     std::int64_t timeMs = 0;
@@ -28,8 +39,6 @@ struct RamBlock {
 // 40 00 00 00 00 answers one byte and starts the kernel. Other bytes are noise.
 class BootRom {
 public:
-    BootRom() : memory(0x10000, 0x00) {}
-
     // The controller restarted into its boot ROM (RAM keeps its content).
     void restart();
     std::vector<Answer> receive(const Bytes& bytes, std::int64_t timeMs, FaultBook& faults);
@@ -38,7 +47,7 @@ public:
 
     bool kernelStarted() const { return started; }
     // length bytes from address, wrapping at 64 KiB.
-    Bytes ram(std::uint16_t address, std::size_t length) const;
+    Bytes ram(std::uint16_t address, std::size_t length) const { return memory.read(address, length); }
     const std::vector<RamBlock>& blocks() const { return received; }
 
     static constexpr std::int64_t frameGapMs = 100;
@@ -47,7 +56,7 @@ private:
     // Length of the frame at the start of the buffer: 0 when more bytes are needed, -1 for noise.
     int frameLength() const;
 
-    Bytes memory;
+    Ram memory;
     Bytes buffer;
     std::int64_t lastMs = 0;
     bool started = false;

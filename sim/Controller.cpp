@@ -53,6 +53,13 @@ void Controller::setMode0(const Mode0Setup& setup) {
     std::lock_guard guard(lock);
     mode0 = setup;
     flashMemory = Flash(setup.flashBase, setup.blocks, setup.flashFill);
+    mode1Chosen = false;
+}
+
+void Controller::setMode1(const Mode1Setup& setup) {
+    std::lock_guard guard(lock);
+    mode1.setSetup(setup);
+    mode1Chosen = true;
 }
 
 void Controller::addFault(const Fault& fault) {
@@ -139,6 +146,11 @@ Flash Controller::flash() const {
     return flashMemory;
 }
 
+Mode1Responder Controller::mode1State() const {
+    std::lock_guard guard(lock);
+    return mode1;
+}
+
 bool Controller::acceptOpen(int, platform::InProcessPort& port) {
     std::lock_guard guard(lock);
     return plugged && port.comNumber() == com && openPort == 0;
@@ -147,6 +159,7 @@ bool Controller::acceptOpen(int, platform::InProcessPort& port) {
 void Controller::restart() {
     bootRom.restart();
     kernel.stop();
+    mode1.restart();
     modbus.reset();
 }
 
@@ -163,6 +176,7 @@ std::vector<Answer> Controller::hear(const platform::InProcessPort& port, const 
         return modbus.receive(bytes, timeMs, faults);
     case Mode::Programming:
         if (parity != platform::Parity::None) break;
+        if (mode1Chosen) return mode1.receive(bytes, timeMs, baud, faults);
         if (kernel.running()) {
             if (baud == mode0.kernelRate) return kernel.receive(bytes, timeMs, faults, mode0, flashMemory);
             kernel.discardPartial();

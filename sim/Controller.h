@@ -6,6 +6,7 @@
 #include "Kernel.h"
 #include "ModbusSlave.h"
 #include "Mode0Setup.h"
+#include "Mode1Responder.h"
 #include "Mode2Setup.h"
 #include "ProgrammingLines.h"
 #include "ReplyChannel.h"
@@ -49,7 +50,8 @@ struct Exchange {
 // In run mode its Modbus slave answers (19200 baud, even parity); in
 // programming mode the mode 0 boot ROM listens at the boot rate and, once
 // started, the kernel at the kernel rate (no parity); bytes at other settings
-// are lost. Every call is thread-safe.
+// are lost. After setMode1 the mode 1 boot ROM and kernel listen instead.
+// Every call is thread-safe.
 class Controller {
 public:
     explicit Controller(int comNumber, int lineType = 0);
@@ -65,6 +67,8 @@ public:
     void setPacing(const Pacing& pacing);
     // Also makes a fresh flash: the setup's blocks filled with flashFill.
     void setMode0(const Mode0Setup& setup);
+    // A mode 1 controller from now on, with a fresh flash over the setup's ranges.
+    void setMode1(const Mode1Setup& setup);
     void addFault(const Fault& fault);
     void clearFaults();
     // The port in use vanishes right after the nth write from now (on any of the ports).
@@ -83,6 +87,8 @@ public:
     std::vector<RamBlock> ramBlocks() const;
     Bytes ram(std::uint16_t address, std::size_t length) const;
     Flash flash() const;
+    // A copy of the mode 1 side: boot ROM (RAM, blocks), kernel and flash.
+    Mode1Responder mode1State() const;
 
     // Called by the ports (PortLink).
     bool acceptOpen(int portId, platform::InProcessPort& port);
@@ -131,6 +137,8 @@ private:
     Kernel kernel;
     Mode0Setup mode0;
     Flash flashMemory;
+    Mode1Responder mode1;
+    bool mode1Chosen = false;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<UsbPresence> usb;
 

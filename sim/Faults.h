@@ -17,6 +17,18 @@ enum class Request {
     KernelInfo,   // 0xFE
     KernelErase,  // 0xEF
     KernelWrite,  // 0xED
+    // Download mode 1; Boot and Kernel above cover these as well.
+    Boot1Connect,     // 00 55 66 77 88
+    Boot1Calibrate,   // 00 55 87 00 C
+    Boot1Security,    // 90 00 00 FF 01 C
+    Boot1Block,       // 12 AL AH 00 N C1 data C2
+    Boot1Jump,        // 9F AL AH 00 C
+    Kernel1Handshake, // E8
+    Kernel1Blank,     // 48 a0 a1 a2
+    Kernel1Erase,     // 38 a0 a1 a2
+    Kernel1WriteCmd,  // 08 a0 a1 a2
+    Kernel1Data,      // the 512 block bytes and their CRC after a write command
+    Kernel1Read,      // 28 a0 a1 a2
 };
 
 bool covers(Request selector, Request request);
@@ -42,6 +54,13 @@ enum class FaultKind {
     WrongChecksum,   // the reply checksum's low byte is wrong
     WrongEcho,       // the first reply byte is not the command code (checksum consistent with it)
     Refuse,          // erase or write answered with a non-zero status; nothing changes
+    // Download mode 1 (Nak: a boot ROM frame answered 0x15 and not acted on;
+    // Refuse: a kernel command answered "0" and not acted on; TrailingByte: a
+    // byte `value` after a read reply's closing "1").
+    LateStart,       // the jump: the kernel starts `ms` after it, then answers every command it got
+    NotBlank,        // a blank check answered "4" whatever the flash holds
+    StuckByte,       // a data frame: byte `index` of the block keeps its old value, acknowledged all the same
+    NoClosing,       // a read reply without its closing "1"
 };
 
 // One fault. It counts the requests it selects from the moment it is added and
@@ -76,5 +95,7 @@ private:
 bool has(const std::vector<Fault>& active, FaultKind kind);
 // The first active fault of that kind (has() must be true).
 const Fault& first(const std::vector<Fault>& active, FaultKind kind);
+// The sum of the active Delay faults' ms.
+std::int64_t delayMs(const std::vector<Fault>& active);
 
 } // namespace sim

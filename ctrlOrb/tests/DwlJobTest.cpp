@@ -3,6 +3,7 @@
 #include "ctrlOrb/EngineTexts.h"
 #include "foundation/tests/LogFixture.h"
 #include "platform/DriveList.h"
+#include "platform/PlatformError.h"
 #include "platform/SerialDevices.h"
 #include "platform/tests/TempDir.h"
 #include "texts/Commonlangstr.h"
@@ -10,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <system_error>
 
 using namespace KELMO::CTRLORB;
 using namespace ctrlorb_testing;
@@ -63,11 +66,16 @@ struct RecordingPeer : WirePeer {
         for (const auto& s : events()) {
             const auto k = s.event.kind;
             if (k == PortEvent::Kind::Open) start = s.event.timeMs;
-            if (k == PortEvent::Kind::Open || k == PortEvent::Kind::Close || k == PortEvent::Kind::Dtr ||
-                k == PortEvent::Kind::Rts)
-                out.push_back(std::to_string(s.event.timeMs - start) + ":" + platform::toString(k) +
-                              (k == PortEvent::Kind::Dtr || k == PortEvent::Kind::Rts ? "=" + std::to_string(s.event.value)
-                                                                                      : ""));
+            const bool line = k == PortEvent::Kind::Dtr || k == PortEvent::Kind::Rts;
+            if (!line && k != PortEvent::Kind::Open && k != PortEvent::Kind::Close) continue;
+            std::string text = std::to_string(s.event.timeMs - start);
+            text += ':';
+            text += platform::toString(k);
+            if (line) {
+                text += '=';
+                text += std::to_string(s.event.value);
+            }
+            out.push_back(std::move(text));
         }
         return out;
     }
@@ -135,9 +143,11 @@ TEST_F(DwlJobTest, WebOperationInModeZeroRunsOnlyTheFrame) {
     EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
     EXPECT_EQ(end.phase, "COM5 STR_MSG_OPENED");
     // Mode 0 always uses line type 0: DTR held for the default 2000 ms, then released.
-    EXPECT_EQ(peer.lines(), (std::vector<std::string>{"0:Open", "0:Dtr=0", "0:Rts=0", "0:Dtr=1", "2000:Dtr=0",
+    EXPECT_EQ(peer.lines(), (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Dtr=1", "2000:Dtr=0",
                                                       "2000:Close"}));
-    EXPECT_EQ(peer.events().front().comNumber, 5);
+    const auto seen = peer.events();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().comNumber, 5);
 }
 
 TEST_F(DwlJobTest, WebOperationInModeOneRunsStandbyAndTheChosenLineType) {
@@ -147,7 +157,7 @@ TEST_F(DwlJobTest, WebOperationInModeOneRunsStandbyAndTheChosenLineType) {
     EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
     EXPECT_EQ(end.phase, "STR_MSG_INITIALIZATION");
     EXPECT_EQ(peer.lines(),
-              (std::vector<std::string>{"0:Open", "0:Dtr=0", "0:Rts=0", "0:Rts=0", "50:Dtr=1", "100:Dtr=0",
+              (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Rts=0", "50:Dtr=1", "100:Dtr=0",
                                         "600:Dtr=1", "600:Rts=1", "650:Dtr=0", "700:Dtr=1", "700:Rts=0", "750:Dtr=0",
                                         "800:Close"}));
 }
@@ -233,7 +243,8 @@ TEST_F(DwlJobTest, FailedRunKeepsTheProgressOfTheLastStepPerMilleOfBothImages) {
         std::size_t program;
         int progress;
     };
-    for (const Case c : {Case{300, 0, 300}, Case{300, 1900, 150}, Case{2500, 0, 1250}}) {
+    // 2500 kernel bytes over a divisor of 2 would be 1250: never more than the whole.
+    for (const Case c : {Case{300, 0, 300}, Case{300, 1900, 150}, Case{2500, 0, 1000}}) {
         start("COM5", {{"DownloadMode", "0"}, {"BIROMRate", "9600"}, {"KernelRate", "115200"}, {"GeneralTimeOut", "50"}},
               DwlOp::Download, bVect(c.kernel, 0x5A), bVect(c.program, 0x5A));
         const EndSnapshot end = waitForEnd();
@@ -302,7 +313,7 @@ TEST_F(DwlJobTest, StepsNotYetAvailableNeverReportSuccess) {
         int op;
         const char* params;
     };
-    for (const Case c : {Case{1, DwlOp::Download, ""}, Case{1, DwlOp::Upload, ""}, Case{2, DwlOp::DownloadWeb, ""}}) {
+    for (const Case c : {Case{2, DwlOp::DownloadWeb, ""}, Case{2, DwlOp::Upload, ""}}) {
         start("COM5", {{"DownloadMode", KELMO::Str(c.mode)}}, c.op, {1}, {2});
         const EndSnapshot end = waitForEnd();
         EXPECT_EQ(end.state, DwlState::Failed) << c.mode << "/" << c.op;
@@ -375,4 +386,39 @@ TEST_F(DwlJobTest, HoldTimeReadsHexadecimalAndDefaultsWhenZero) {
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], c.release) << c.value;
     }
+}
+
+TEST_F(DwlJobTest, AnEngineWhoseWorkerCannotStartLeavesNothingBehind) {
+    failNextDwlWorkerStart();
+    EXPECT_THROW(start("COM5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb), std::system_error);
+    EXPECT_FALSE(isDwlEngineRegistered());
+    EXPECT_FALSE(requestDwlTermination());
+    EXPECT_TRUE(shutdownDwlEngine(0)) << "no worker left to wait for";
+    // The next engine runs as usual.
+    start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", "10"}}, DwlOp::DownloadWeb);
+    EXPECT_EQ(waitForEnd().state, DwlState::Finished);
+}
+
+TEST(DwlEngineConstruction, AnEngineWhosePortCannotBeMadeIsNotLeftRegistered) {
+    EngineRunGuard guard;
+    platform::setSerialPortFactory([]() -> std::unique_ptr<platform::SerialPort> {
+        throw platform::PlatformError("no serial port here");
+    });
+    EXPECT_THROW(new DwlOrb("COM5", {}, {}, DwlParams{{"DownloadMode", "0"}}, DwlOp::DownloadWeb, false),
+                 platform::PlatformError);
+    platform::setSerialPortFactory({});
+    EXPECT_FALSE(isDwlEngineRegistered());
+    EXPECT_TRUE(shutdownDwlEngine(0));
+}
+
+TEST_F(DwlJobTest, AProgramThatRanOneJobAndReturnsExitsCleanly) {
+    // The child runs one job to its end and leaves without shutting the engine down,
+    // as a program returning from main does; its static objects are then destroyed.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", "10"}}, DwlOp::DownloadWeb);
+            std::exit(waitForEnd().state == DwlState::Finished ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

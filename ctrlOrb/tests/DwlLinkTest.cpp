@@ -115,7 +115,7 @@ TEST_P(TransactTable, Exchange) {
         ASSERT_NE(at, std::string::npos) << log;
         const std::size_t lineStart = log.rfind('\n', at) + 1;
         const std::string line = log.substr(lineStart, log.find('\r', at) - lineStart);
-        EXPECT_NE(line.find("\tDwlOrb\t"), std::string::npos) << line;
+        EXPECT_NE(line.find("\tDwlLink.cpp\t"), std::string::npos) << line; // the source file, with its extension
         EXPECT_NE(line.find("\tLOGBUFFER:"), std::string::npos) << line;
         EXPECT_EQ(line.substr(line.size() - std::strlen(c.logged)), c.logged) << line;
     } else {
@@ -186,6 +186,7 @@ TEST_F(DwlLinkTest, OpenFailures) {
         EXPECT_STREQ(e.what(), "Cannot open COM port 0");
     }
     EXPECT_TRUE(wire().events().empty());
+    EXPECT_NE(readLog().find("\tDwlLink.cpp\tDwlOrb::open:"), std::string::npos) << readLog();
     EXPECT_NE(readLog().find("Cannot open COM port 0"), std::string::npos);
     EXPECT_THROW(link.open("COMx"), platform::PlatformError);
 

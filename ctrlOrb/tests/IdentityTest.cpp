@@ -6,10 +6,43 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 using namespace KELMO::CTRLORB;
 using namespace ctrlorb_testing;
 
 namespace {
+
+// Virtual time that notes each wait: when it began and how long it was.
+class WaitRecordingClock final : public platform::Clock {
+public:
+    explicit WaitRecordingClock(std::int64_t startMs) : now(startMs) {}
+    std::int64_t nowMs() override { return now.load(); }
+    void sleepMs(std::int64_t ms) override {
+        {
+            std::lock_guard guard(lock);
+            waits.emplace_back(now.load(), ms);
+        }
+        if (ms > 0) now.fetch_add(ms);
+    }
+    // When each wait of that length began.
+    std::vector<std::int64_t> waitsOf(std::int64_t ms) {
+        std::lock_guard guard(lock);
+        std::vector<std::int64_t> starts;
+        for (const auto& [at, length] : waits)
+            if (length == ms) starts.push_back(at);
+        return starts;
+    }
+
+private:
+    std::atomic<std::int64_t> now;
+    std::mutex lock;
+    std::vector<std::pair<std::int64_t, std::int64_t>> waits;
+};
 
 class IdentityTest : public LogFixture {
 protected:
@@ -18,14 +51,32 @@ protected:
         new DwlOrb("COM5", {}, {}, DwlParams{{"DownloadMode", "0"}, {"TimeActiveReset", "10"}}, DwlOp::DownloadWeb,
                    false);
         end = waitForEnd();
-        int nameReads = 0;
-        for (const auto& e : controller.exchanges())
-            if (e.request == sim::Request::Modbus && e.bytes.size() > 3 && e.bytes[2] == 0xFD && e.bytes[3] == 0xE8)
-                ++nameReads;
-        return nameReads;
+        return reads(65000);
     }
 
-    platform::VirtualClock clock{1000};
+    // The reads of the identity registers that start at the register.
+    int reads(int firstRegister) const {
+        int n = 0;
+        for (const auto& e : controller.exchanges())
+            n += e.request == sim::Request::Modbus && e.bytes.size() > 3 && (e.bytes[2] << 8 | e.bytes[3]) == firstRegister;
+        return n;
+    }
+
+    // The engine waits 20 ms after each incomplete attempt, before the master's port
+    // closes; true when every such wait ends with that close, and there are count of them.
+    ::testing::AssertionResult waitsAfterIncompleteAttempts(std::size_t count) {
+        const auto waits = clock.waitsOf(20);
+        if (waits.size() != count) return ::testing::AssertionFailure() << waits.size() << " waits of 20 ms";
+        std::vector<std::int64_t> closes;
+        for (const auto& e : controller.events())
+            if (e.event.kind == platform::PortEvent::Kind::Close) closes.push_back(e.event.timeMs);
+        for (const std::int64_t at : waits)
+            if (std::find(closes.begin(), closes.end(), at + 20) == closes.end())
+                return ::testing::AssertionFailure() << "no close at the end of the wait from " << at;
+        return ::testing::AssertionSuccess();
+    }
+
+    WaitRecordingClock clock{1000};
     platform::ScopedClock installed{clock};
     sim::Controller controller{5};
     EngineRunGuard guard;
@@ -37,6 +88,9 @@ protected:
 TEST_F(IdentityTest, ControllerThatAnswersIsReadOnce) {
     controller.setIdentity({"KOLV-C1 ctrl", "FAM10", 0}); // a value of 0 counts as read
     EXPECT_EQ(run(), 1);
+    EXPECT_EQ(reads(65008), 1);
+    EXPECT_EQ(reads(65345), 1);
+    EXPECT_TRUE(waitsAfterIncompleteAttempts(0));
     EXPECT_EQ(end.state, DwlState::Finished);
     EXPECT_EQ(dwlControllerName.get(), "KOLV-C1 ctrl");
     EXPECT_EQ(dwlHwFamily.get(), "FAM10");
@@ -47,6 +101,9 @@ TEST_F(IdentityTest, ControllerThatAnswersIsReadOnce) {
 TEST_F(IdentityTest, ShortNameIsReadInEveryAttemptAndStillPublished) {
     controller.setIdentity({"AB", "CD", 7});
     EXPECT_EQ(run(), 5);
+    EXPECT_EQ(reads(65008), 1);
+    EXPECT_EQ(reads(65345), 1);
+    EXPECT_TRUE(waitsAfterIncompleteAttempts(5));
     EXPECT_EQ(dwlControllerName.get(), "AB");
     EXPECT_EQ(dwlHwFamily.get(), "CD");
     EXPECT_TRUE(dwlIdentityChecked.load());
@@ -76,6 +133,7 @@ TEST_F(IdentityTest, ValuesReadSurviveToTheNextAttempt) {
     controller.addFault({.on = sim::Request::Modbus, .kind = sim::FaultKind::BadCrc, .nth = 1, .times = 1,
                          .registerStart = 65000});
     EXPECT_EQ(run(), 2);
+    EXPECT_TRUE(waitsAfterIncompleteAttempts(1));
     EXPECT_EQ(dwlControllerName.get(), "NAME");
     int reads = 0;
     for (const auto& e : controller.exchanges()) reads += e.request == sim::Request::Modbus;

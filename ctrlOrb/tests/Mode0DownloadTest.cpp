@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 using namespace KELMO::CTRLORB;
@@ -50,9 +51,8 @@ TEST_P(RealisticImage, FlashEqualsTheImageOverEveryBlock) {
     EXPECT_EQ(end.state, DwlState::Finished);
     EXPECT_TRUE(std::regex_match(end.result, downloadOk)) << end.result;
     EXPECT_EQ(end.phase, "Finished: STR_MSG_DOWNLOAD_OK");
-    // The last chunk's count over the divisor: no rounding up to 1000 in mode 0.
-    const std::size_t total = kernel.size() + image.size();
-    EXPECT_EQ(end.progress, static_cast<int>(total / (total / 1000)));
+    // The last chunk's count over the divisor would be 1053: a success ends at the whole.
+    EXPECT_EQ(end.progress, 1000);
 
     const sim::Flash flash = controller.flash();
     const auto expected = expectedBlocks(image);
@@ -113,12 +113,28 @@ TEST_F(Mode0Download, KernelOf10000BytesGoesInThreeRamBlocks) {
     EXPECT_GE(kernelRateAt - startFrameAt, 50);
 
     const KELMO::Str log = readLog();
+    // Each line names the source file it comes from, with its extension.
+    EXPECT_NE(log.find("\tDwlOrbJob.cpp\tDwlOrb::Execute:"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tDwlOrbMode0.cpp\tDwlOrb::dwlProg:"), std::string::npos) << log;
     std::size_t at = 0;
     for (const char* line : {"Open COM", "Set Download", "Try Download Kernel...", "Try Download Program... ",
                              "Not try erasing chip!", "Set Run!"}) {
         at = log.find(line, at);
         EXPECT_NE(at, std::string::npos) << line;
     }
+}
+
+TEST_F(Mode0Download, ProgressNeverPassesTheWhole) {
+    // 1999 bytes in all: a divisor of 1, so the byte counts themselves run up to 1999.
+    auto highest = std::make_shared<std::atomic<int>>(0);
+    clock.onSleep = [highest] {
+        const int now = dwlProgress.load();
+        if (now > highest->load()) highest->store(now);
+    };
+    const EndSnapshot end = download(patternImage(1000, 0, 0), patternImage(999, 0, 0));
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_EQ(end.progress, 1000);
+    EXPECT_EQ(highest->load(), 1000);
 }
 
 TEST_F(Mode0Download, BlocksAreWrittenFromTheirOwnStarts) {

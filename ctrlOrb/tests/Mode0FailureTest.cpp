@@ -57,7 +57,31 @@ const TimeOutCase timeOutCases[] = {
     {"EraseBeyondItsOwnTimeOut", noFault, 20100, "STR_MSG_NO_KERNEL_RESPONSE"},
 };
 
+// A reply that reaches the engine in two parts, the first one byte short of the
+// step's minimum length: each step waits for the rest up to its own time-out
+// (information and write "GeneralTimeOut" 5000, erase "EraseChipTimeout" 20000).
+struct SplitCase {
+    const char* name;
+    Request on;
+    int head;  // bytes that come at once: the minimum length less one
+    int pauseMs;
+    int timeoutMs;
+    const char* result; // nullptr: the download succeeds
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+const SplitCase splitCases[] = {
+    {"InfoRestWithinItsTimeOut", Request::KernelInfo, 3, 4900, 5000, nullptr},
+    {"InfoRestBeyondItsTimeOut", Request::KernelInfo, 3, 5100, 5000, "STR_MSG_BAD_KERNEL_RESPONSE 1!"},
+    {"EraseRestWithinItsTimeOut", Request::KernelErase, 4, 19900, 20000, nullptr},
+    {"EraseRestBeyondItsTimeOut", Request::KernelErase, 4, 20100, 20000, "STR_MSG_BAD_KERNEL_RESPONSE 1!"},
+    {"WriteRestWithinItsTimeOut", Request::KernelWrite, 3, 4900, 5000, nullptr},
+    {"WriteRestBeyondItsTimeOut", Request::KernelWrite, 3, 5100, 5000, "STR_MSG_BAD_KERNEL_RESPONSE 1!"},
+};
+
 class Mode0Faults : public Mode0Fixture, public ::testing::WithParamInterface<FaultCase> {};
+class Mode0SplitReplies : public Mode0Fixture, public ::testing::WithParamInterface<SplitCase> {};
 class Mode0TimeOuts : public Mode0Fixture, public ::testing::WithParamInterface<TimeOutCase> {};
 class Mode0Abort : public Mode0Fixture {};
 class Mode0Mends : public Mode0Fixture {};
@@ -93,6 +117,31 @@ TEST_P(Mode0TimeOuts, EachStepWaitsForItsOwn) {
 INSTANTIATE_TEST_SUITE_P(Cases, Mode0TimeOuts, ::testing::ValuesIn(timeOutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_P(Mode0SplitReplies, EachStepWaitsForItsWholeReplyUntilItsOwnTimeOut) {
+    const SplitCase& c = GetParam();
+    const int nth = c.on == Request::KernelWrite ? 2 : 1; // a write in the middle of the run
+    controller.addFault({.on = c.on, .kind = FaultKind::Split, .nth = nth, .times = 1, .ms = c.pauseMs, .index = c.head});
+    const EndSnapshot end = download({}, patternImage(1000, 0, 0));
+    if (c.result) {
+        EXPECT_EQ(end.state, DwlState::Failed);
+        EXPECT_EQ(end.result, c.result);
+        return;
+    }
+    EXPECT_EQ(end.state, DwlState::Finished) << end.result;
+    // The step went on as soon as the whole reply was in, not at the end of its time-out.
+    const auto exchanges = controller.exchanges();
+    int seen = 0;
+    for (std::size_t i = 0; i + 1 < exchanges.size(); ++i) {
+        if (exchanges[i].request != c.on || ++seen != nth) continue;
+        EXPECT_LT(exchanges[i + 1].timeMs - exchanges[i].timeMs, c.timeoutMs);
+        return;
+    }
+    ADD_FAILURE() << "no request after the split one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mode0SplitReplies, ::testing::ValuesIn(splitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Mode0Faults, LateReplyWithinTheTimeOutIsTaken) {
     controller.addFault({.on = Request::KernelWrite, .kind = FaultKind::Delay, .nth = 2, .ms = 3000});
     const bVect image = patternImage(1000, 0, 0);
@@ -114,6 +163,8 @@ TEST_F(Mode0Abort, DuringTheKernelLoad) {
     EXPECT_EQ(end.result, "STR_MSG_ABORTED ");
     EXPECT_EQ(end.phase, "Finished: Download aborted!");
     EXPECT_EQ(controller.ramBlocks().size(), 1u);
+    // The request is tested before the synchronisation frame of each block.
+    EXPECT_EQ(count(Request::BootSync), 1);
     EXPECT_EQ(count(Request::BootStart), 0);
 }
 
@@ -158,6 +209,35 @@ TEST_F(Mode0Mends, ImageLargerThanTheBlocksIsRefusedBeforeAnyWrite) {
     EXPECT_EQ(padded.state, DwlState::Finished);
     EXPECT_EQ(controller.flash().block(1), bVect(image.begin() + 0x100, image.begin() + 0x200));
     EXPECT_EQ(dwlPhaseText.get(), "Finished: STR_MSG_DOWNLOAD_OK");
+}
+
+TEST_F(Mode0Mends, BlockBeyondTwentyFourAddressBitsIsRefusedBeforeAnyEraseOrWrite) {
+    struct Case {
+        const char* name;
+        std::uint32_t from, length;
+    };
+    // Block 1 of each case, after a block of 0x100 bytes at the base (0x080000).
+    const Case cases[] = {
+        {"StartsPastTheAddressSpace", 0xF80000, 0x100},
+        {"EndsPastTheAddressSpace", 0xF7FF00, 0x200},
+        // Its end wraps past 32 bits: the block was passed over, its bytes never written.
+        {"EndsPastThirtyTwoBits", 0xFFF7FF00, 0x200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBlocks({{0, 0x100}});
+        params["FlashBlocks"] = "2";
+        params["From1"] = KELMO::Str(c.from);
+        params["Length1"] = KELMO::Str(c.length);
+        const EndSnapshot end = download({}, patternImage(0x180, 0, 0));
+        EXPECT_EQ(end.state, DwlState::Failed);
+        EXPECT_EQ(end.result, "STR_MSG_MAX_FILE_SIZE_EXCEEDED");
+        EXPECT_EQ(count(Request::KernelErase), 0);
+        EXPECT_EQ(count(Request::KernelWrite), 0);
+    }
+    // An image that ends before such a block never addresses it.
+    const EndSnapshot fits = download({}, patternImage(0x100, 0, 0));
+    EXPECT_EQ(fits.state, DwlState::Finished) << fits.result;
 }
 
 TEST_F(Mode0Mends, KernelBeyondTheBootRomAddressSpaceIsRefusedBeforeSending) {

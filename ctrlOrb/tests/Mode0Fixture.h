@@ -29,6 +29,16 @@ private:
     std::atomic<std::int64_t> now;
 };
 
+// Whatever the outcome, a run leaves the controller in run mode with the port closed.
+inline void expectReleased(const sim::Controller& controller) {
+    EXPECT_EQ(controller.mode(), sim::Mode::Run);
+    const auto events = controller.events();
+    EXPECT_FALSE(events.empty());
+    if (!events.empty()) {
+        EXPECT_EQ(events.back().event.kind, platform::PortEvent::Kind::Close);
+    }
+}
+
 inline const std::regex downloadOk("STR_MSG_DOWNLOAD_OK \nElapsed Time: [0-9]+ min and [0-9]+ sec!");
 
 // A mode 0 controller on COM5 and the parameters the window would pass for it.
@@ -62,13 +72,7 @@ protected:
         controller.setMode0(setup);
         new KELMO::CTRLORB::DwlOrb("COM5", kernel, program, params, op, false);
         EndSnapshot end = waitForEnd();
-        // Released into run mode with the port closed, whatever the outcome.
-        EXPECT_EQ(controller.mode(), sim::Mode::Run);
-        const auto events = controller.events();
-        EXPECT_FALSE(events.empty());
-        if (!events.empty()) {
-            EXPECT_EQ(events.back().event.kind, platform::PortEvent::Kind::Close);
-        }
+        expectReleased(controller);
         return end;
     }
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 using namespace KELMO::CTRLORB;
 
@@ -77,16 +80,23 @@ TEST(UploadFile, WrittenWholeOrNotAtAll) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2); // app.pxdb, folder
 }
 
-TEST(UploadFile, LeavesAFileThatHappensToHaveTheTemporaryNameAlone) {
+TEST(UploadFile, LeavesFilesThatHappenToHaveTemporaryNamesAlone) {
     testing_support::TempDir dir;
     const std::string path = dir.file("app.pxdb");
-    ASSERT_TRUE(KELMO::Str("someone else's").writeFile(path + ".part"));
+    // The names the replacing file tries first in a fresh process: <path>.<pid>.<n>.tmp.
+    std::vector<std::string> planted;
+    for (int n = 0; n < 16; ++n) {
+        planted.push_back(path + "." + std::to_string(::getpid()) + "." + std::to_string(n) + ".tmp");
+        ASSERT_TRUE(KELMO::Str("someone else's").writeFile(planted.back()));
+    }
     EXPECT_TRUE(writeFileWhole(path, {7}));
     KELMO::Str content;
     ASSERT_TRUE(content.readFile(path));
     EXPECT_EQ(content, KELMO::Str("\x07"));
-    KELMO::Str other;
-    ASSERT_TRUE(other.readFile(path + ".part"));
-    EXPECT_EQ(other, "someone else's");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    for (const std::string& name : planted) {
+        KELMO::Str other;
+        ASSERT_TRUE(other.readFile(name)) << name;
+        EXPECT_EQ(other, "someone else's") << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 17);
 }

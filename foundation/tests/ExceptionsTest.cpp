@@ -1,9 +1,44 @@
 #include "LogFixture.h"
 #include "foundation/Exceptions.h"
 
+#include <type_traits>
+
 using namespace KELMO;
 
+namespace {
+
+// Built as (file, function, line, message, flag); the order (file, function, flag,
+// message, line) would convert the flag and the line into each other, so it must not compile.
+template <typename E> constexpr bool takesOnlyTheBuiltOrder =
+    std::is_constructible_v<E, const char*, const char*, int, Str, bool> &&
+    std::is_constructible_v<E, const char*, const char*, int, const char*, bool> &&
+    !std::is_constructible_v<E, const char*, const char*, bool, Str, int> &&
+    !std::is_constructible_v<E, const char*, const char*, bool, const char*, int>;
+
+static_assert(takesOnlyTheBuiltOrder<Excpt>);
+static_assert(takesOnlyTheBuiltOrder<LogExcpt>);
+static_assert(takesOnlyTheBuiltOrder<RunTimeError>);
+static_assert(takesOnlyTheBuiltOrder<DataError>);
+static_assert(takesOnlyTheBuiltOrder<DeviceError>);
+
+} // namespace
+
 class Exceptions : public LogFixture {};
+
+TEST_F(Exceptions, ALoggedExceptionWritesExactlyOneLineWithItsOwnLineNumber) {
+    int line = 0;
+    try {
+        line = __LINE__, THROW_LOG_EXCPT("just once");
+    } catch (const LogExcpt&) {
+    }
+    const Str text = readLog();
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    ASSERT_EQ(lines, 6u) << text; // the header block's five, then the exception's
+    const std::size_t lastLine = text.rfind("\r\n", text.size() - 3) + 2;
+    EXPECT_NE(text.find(":" + std::to_string(line) + "\t", lastLine), std::string::npos) << text;
+    EXPECT_EQ(text.find("just once"), text.size() - 11);
+}
 
 TEST_F(Exceptions, LoggedClassesWriteOneLineWithTheThrowersPosition) {
     try {

@@ -107,3 +107,18 @@ TEST_F(FolderListingTest, LinksAreFollowedButALoopEnds) {
               (Names{at("P/leaf/app.pxdb"), at("P/shared/lib.pxdb")}))
         << "folders whose only way on is a loop give nothing";
 }
+
+TEST_F(FolderListingTest, ALinkAboveTheStartLeadsBackOnlyOnce) {
+    file("R/B/b.pxdb");
+    folder("R/A");
+    folderLink("R", "R/A/up"); // from R/A up to R, whose sub-folder A is where the walk began
+    EXPECT_EQ(KELMO::listFilesRecursive(at("R/A"), "*.pxdb"), Names{at("R/A/up/B/b.pxdb")});
+}
+
+TEST_F(FolderListingTest, ADeepChainOfFoldersGivesItsOneLeaf) {
+    std::string deep = "D";
+    for (int level = 0; level < 600; ++level) deep += "/d";
+    file(deep + "/leaf.pxdb");
+    file("D/side/other.pxdb");
+    EXPECT_EQ(KELMO::listFilesRecursive(at("D"), "*.pxdb"), (Names{at(deep + "/leaf.pxdb"), at("D/side/other.pxdb")}));
+}

@@ -8,12 +8,21 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include <type_traits>
 
 using KELMO::Str;
 using KELMO::translate;
 using testing_support::Cell;
 
 namespace {
+
+// Built as (mode, path, code); with the code before the path a call must not compile.
+using CreateLanguageDB = decltype(&KELMO::createLanguageDB);
+static_assert(std::is_invocable_v<CreateLanguageDB, int, Str, KELMO::LanguageCode>);
+static_assert(std::is_invocable_v<CreateLanguageDB, int, std::string, const char*>);
+static_assert(!std::is_invocable_v<CreateLanguageDB, int, Str, Str>);
+static_assert(!std::is_invocable_v<CreateLanguageDB, int, KELMO::LanguageCode, Str>);
+static_assert(!std::is_invocable_v<CreateLanguageDB, int, const char*, std::string>);
 
 const std::vector<std::string> allColumns = {"IdString", "Eng", "Ita", "Ger", "Fre", "Rus", "Spa", "Por"};
 
@@ -151,6 +160,22 @@ TEST_F(Language, EmptyTableAndDuplicateIds) {
     EXPECT_TRUE(text == "due" || text == "tre") << text;
     EXPECT_EQ(translate("STR_C"), "quattro");
     EXPECT_EQ(KELMO::languageDB->findRow("STR_D"), -1);
+}
+
+TEST_F(Language, IdsAreFoundInByteOrderWhateverTheColumnsCollation) {
+    // Without regard to case "STR_A_B" sorts before "STR_AB" ('_' < 'b'); by bytes after it ('B' < '_').
+    const std::string noCase = dir.file("noCase.db");
+    testing_support::execOnDb(noCase, "CREATE TABLE Translation (IdString TEXT COLLATE NOCASE, Eng TEXT, Ita TEXT,"
+                                      " Ger TEXT, Fre TEXT, Rus TEXT, Spa TEXT, Por TEXT)");
+    testing_support::execOnDb(noCase, "INSERT INTO Translation (IdString, Eng) VALUES ('STR_AB', 'ab'),"
+                                      " ('STR_A_B', 'a b'), ('STR_A', 'a'), ('STR_B', 'b'), ('str_c', 'c')");
+    KELMO::createLanguageDB(1, noCase, "Eng");
+    for (const char* id : {"STR_AB", "STR_A_B", "STR_A", "STR_B", "str_c"}) {
+        EXPECT_NE(translate(id), id) << id;
+    }
+    EXPECT_EQ(translate("STR_AB"), "ab");
+    EXPECT_EQ(translate("STR_A_B"), "a b");
+    EXPECT_EQ(translate("STR_C"), "STR_C"); // ids still keep their letter case
 }
 
 TEST_F(Language, SQLiteFailuresRaiseThePlatformError) {

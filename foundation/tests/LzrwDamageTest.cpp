@@ -138,14 +138,19 @@ TEST(LzrwDamage, RefusesMalformedItemStreams) {
     }
 }
 
+// A two-byte copy item yields at most 16 bytes, so a payload unpacks to at most 8 times
+// its length; a larger claim is refused.
+const bVect shortPayload = concat({{0, 0, 0, 0}, {0x00, 0x00}, bytesOf("a")});
+
 TEST(LzrwDamage, RefusesAClaimedLengthNoPayloadCanUnpackTo) {
-    // A two-byte copy item yields at most 16 bytes, so a payload unpacks to at most 8 times
-    // its length; a larger claim is refused before anything is reserved for it.
+    expectRefused(containerOf(shortPayload, 0xFFFFFFFF, 0));
+    expectRefused(containerOf(shortPayload, 8 * static_cast<std::uint32_t>(shortPayload.size()) + 1, 0));
+}
+
+TEST(LzrwDamage, ReservesNothingForAClaimedLengthNoPayloadCanUnpackTo) {
 #if !defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "allocations are watched through the address sanitizer";
 #endif
-    const bVect payload = concat({{0, 0, 0, 0}, {0x00, 0x00}, bytesOf("a")});
-    EXPECT_LT(largestAllocationDuring([&] { expectRefused(containerOf(payload, 0xFFFFFFFF, 0)); }),
+    EXPECT_LT(largestAllocationDuring([] { expectRefused(containerOf(shortPayload, 0xFFFFFFFF, 0)); }),
               std::size_t{1} << 20);
-    expectRefused(containerOf(payload, 8 * static_cast<std::uint32_t>(payload.size()) + 1, 0));
 }

@@ -95,6 +95,22 @@ TEST(Lzrw, PacksTheKnownExamples) {
     }
 }
 
+TEST(Lzrw, PacksAGoldenContainerByteForByte) {
+    // "Key" and "Emu" share a table slot under the packer's hash, so the second
+    // "Key" finds "Emu" there and its copy starts one byte later; another hash,
+    // scramble byte or header layout gives other bytes than a settings file holds.
+    const bVect input = bytesOf("Key=Value\r\nEmu=Value\r\nKey=Value\r\nEnd=0123456789abcdef\r\n");
+    const bVect golden = {
+        0x4b, 0x51, 0x59, 0x56, 0x31, 0x9e, 0xcc, 0x08, 0x6c, 0x32, 0x00, 0x00, 0x00, 0x79, 0x47, 0x2f,
+        0x4e, 0x37, 0x00, 0x00, 0x00, 0xa5, 0xa5, 0xa5, 0xa5, 0xa5, 0xe5, 0xee, 0xc0, 0xdc, 0x98, 0xf3,
+        0xc4, 0xc9, 0xd0, 0xc0, 0xa8, 0xaf, 0xe0, 0xc8, 0xd0, 0xa2, 0xae, 0xee, 0xa4, 0xa5, 0xaf, 0xb3,
+        0xcb, 0xc1, 0x98, 0x95, 0x94, 0x97, 0x96, 0x91, 0x90, 0x93, 0x92, 0x9d, 0x9c, 0xc4, 0xc7, 0xa5,
+        0xa5, 0xc6, 0xc1, 0xc0, 0xc3, 0xa8, 0xaf,
+    };
+    EXPECT_EQ(packed(input), golden);
+    EXPECT_EQ(unpacked(golden), input);
+}
+
 TEST(Lzrw, RoundTripsAroundTheTailAndBatchSizes) {
     std::vector<std::size_t> sizes;
     for (std::size_t n = 0; n <= 40; ++n)
@@ -226,6 +242,30 @@ TEST(Lzrw, ReadsAPayloadAsItStandsWhenTheVersionIsNotOne) {
         container[4] = '2';
         setField(container, 5, crcOf(payload));
         EXPECT_EQ(unpacked(container), input);
+    }
+}
+
+TEST(Lzrw, OnlyAFlagByteOfOneMeansStored) {
+    // A well-formed item stream and a stored payload, each under every flag byte:
+    // any value but 1 reads the payload as packed, and bytes 1 to 3 of the flag
+    // word are never read. Read the other way, each payload is refused.
+    struct Body {
+        bVect bytes, output;
+        bool stored;
+    };
+    const Body bodies[] = {{{0x02, 0x00, 'a', 0x0F, 0x01}, bVect(17, 'a'), false}, {bytesOf("abc"), bytesOf("abc"), true}};
+    for (const unsigned char flag : {0x00, 0x01, 0x02, 0x10, 0x80, 0xFF}) {
+        for (const Body& body : bodies) {
+            SCOPED_TRACE(std::to_string(flag) + (body.stored ? " stored" : " packed"));
+            bVect payload = {flag, 0x5A, 0x00, 0xFF};
+            payload.insert(payload.end(), body.bytes.begin(), body.bytes.end());
+            const bVect container = containerOf(payload, static_cast<std::uint32_t>(body.output.size()), crcOf(body.output));
+            Lzrw lzrw;
+            lzrw.assign(container.begin(), container.end());
+            const bool readsBack = lzrw.decompress();
+            EXPECT_EQ(readsBack, (flag == 1) == body.stored);
+            EXPECT_EQ(bVect(lzrw), readsBack ? body.output : container);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 
 using KELMO::Str;
 
@@ -75,13 +76,41 @@ TEST(StrText, ReplaceAll) {
         {"abc", "", "x", "abc"},  // empty search: unchanged
         {"aXa", "a", "aa", "aaXaa"}, // replacement holds the search text: one pass
         {"xaaay", "aa", "a", "xay"},
+        {"ababa", "aba", "", "ba"},     // the first occurrence goes, not the last
+        {"aabcbcx", "abc", "", "x"},    // a deletion exposes one that began before it
+        {"aab", "ab", "ba", "baa"},     // as long as the search text: still from the beginning
+        {"aaab", "ab", "bba", "bbbbbbbbaaa"}, // longer, and the loop ends
         // Repeating from the beginning would grow this text for ever: one pass instead.
         {"aab", "ab", "bbaa", "abbaa"},
     };
     for (const auto& c : cases) {
         Str s(c.text);
-        EXPECT_EQ(s.replaceAll(c.search, c.with), c.expected) << c.text;
+        EXPECT_EQ(s.replaceAll(c.search, c.with), c.expected) << c.text << " / " << c.search << " / " << c.with;
     }
+}
+
+// The plain loop: replace the first occurrence, search again from the beginning.
+TEST(StrText, ReplaceAllGivesWhatRestartingFromTheBeginningGives) {
+    std::mt19937 random(7);
+    auto word = [&](std::size_t maxLength) {
+        std::string w(random() % (maxLength + 1), 'a');
+        for (char& c : w) c = static_cast<char>('a' + random() % 3);
+        return w;
+    };
+    int compared = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = word(24), what = word(3), with = word(3);
+        if (what.empty() || with.find(what) != std::string::npos) continue;
+        std::string expected = text;
+        int steps = 0;
+        for (std::size_t pos; steps < 10000 && (pos = expected.find(what)) != std::string::npos; ++steps)
+            expected.replace(pos, what.size(), with);
+        if (steps == 10000) continue; // may never end
+        Str s(text);
+        EXPECT_EQ(s.replaceAll(what.c_str(), with.c_str()), expected) << text << " / " << what << " / " << with;
+        ++compared;
+    }
+    EXPECT_GT(compared, 1000);
 }
 
 TEST(StrText, HexDump) {

@@ -99,10 +99,67 @@ TEST_F(TraceLog, ConcurrentCallersNeverMixLines) {
     for (std::size_t i = 5; i < all.size(); ++i) ASSERT_TRUE(std::regex_match(all[i], whole)) << i;
 }
 
-TEST(FunctionLabel, KeepsClassAndMember) {
-    EXPECT_EQ(KELMO::functionLabel("void KELMO::CTRLORB::DwlOrb::dwlProg()"), "DwlOrb::dwlProg");
-    EXPECT_EQ(KELMO::functionLabel("bool MODBUS::TModbusMaster::OpenCom(int, int, int, short int, bool)"),
-              "TModbusMaster::OpenCom");
-    EXPECT_EQ(KELMO::functionLabel("int main()"), "main");
-    EXPECT_EQ(KELMO::functionLabel("std::map<int, int> KELMO::f(std::function<void(int)>)"), "KELMO::f");
+namespace labels {
+
+std::string freeFunction() { return KELMO_FUNCTION; }
+
+struct Widget {
+    std::string member() const { return KELMO_FUNCTION; }
+    std::string lambdaInMember() const {
+        return [] { return [] { return KELMO_FUNCTION; }(); }();
+    }
+    template <typename T> static std::string templateMember(T) { return KELMO_FUNCTION; }
+    Widget() = default;
+    explicit Widget(std::string* label) { *label = KELMO_FUNCTION; }
+    operator std::string() const { return KELMO_FUNCTION; }
+};
+
+namespace {
+std::string hidden() { return KELMO_FUNCTION; }
+} // namespace
+
+} // namespace labels
+
+TEST(FunctionLabel, ClassAndMemberForMembersThePlainNameOtherwise) {
+    const labels::Widget widget;
+    std::string constructed;
+    labels::Widget{&constructed};
+    struct Case {
+        std::string label, expected;
+    };
+    const Case cases[] = {
+        {labels::freeFunction(), "freeFunction"},
+        {labels::hidden(), "hidden"},
+        {widget.member(), "Widget::member"},
+        {widget.lambdaInMember(), "Widget::lambdaInMember"},
+        {labels::Widget::templateMember(1), "Widget::templateMember"},
+        {constructed, "Widget::Widget"},
+        {std::string(widget), "Widget::operator std::string"},
+        {[] { return KELMO_FUNCTION; }(), "FunctionLabel_ClassAndMemberForMembersThePlainNameOtherwise_Test::TestBody"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.label, c.expected);
+}
+
+TEST(FunctionLabel, ReadsTheCompilersNames) {
+    struct Case {
+        const char *pretty, *expected;
+    };
+    const Case cases[] = {
+        {"void KELMO::CTRLORB::DwlOrb::dwlProg()", "DwlOrb::dwlProg"},
+        {"bool MODBUS::TModbusMaster::OpenCom(int, int, int, short int, bool)", "TModbusMaster::OpenCom"},
+        {"int main()", "main"},
+        {"std::map<int, int> KELMO::f(std::function<void(int)>)", "f"},
+        {"void KELMO::{anonymous}::helper()", "helper"},
+        {"void platform::sim::reset()", "reset"},
+        {"KELMO::Widget::op() const::<lambda(int)>", "Widget::op"},
+        {"KELMO::f()::<lambda(int)>::<lambda()>", "f"},
+        {"main()::<lambda(auto:3)> [with auto:3 = int]", "main"},
+        {"void KELMO::f()::Local::m()", "Local::m"},
+        {"static T KELMO::Table<T>::g(T) [with T = int]", "Table<T>::g"},
+        {"void KELMO::CRC<8>::add(int)", "CRC<8>::add"},
+        {"KELMO::XMLNode KELMO::XMLNode::nextChild()", "XMLNode::nextChild"},
+        {"KELMO::Widget::operator int()", "Widget::operator int"},
+        {"KELMO::<lambda()>", "<lambda>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KELMO::functionLabel(c.pretty), c.expected) << c.pretty;
 }

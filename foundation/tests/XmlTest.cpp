@@ -85,6 +85,46 @@ TEST_F(XmlTest, NestedWalkLeavesTheParentWalkUndisturbed) {
     EXPECT_EQ(second.nextChild().name(), "Q");
 }
 
+TEST_F(XmlTest, TheCursorIsThePositionOfTheLastChildReturned) {
+    XMLDoc doc;
+    ASSERT_TRUE(loadText(doc, "<R><A/><B/><C/><D/></R>"));
+    XMLElement root = doc.documentElement();
+    EXPECT_EQ(root.firstChild().name(), "A");
+    EXPECT_EQ(root.childIndex, 0);
+    root.childIndex = 2; // set by hand: the walk goes on from there
+    EXPECT_EQ(root.nextChild().name(), "D");
+    root.childIndex = 0;
+    EXPECT_EQ(root.nextChild().name(), "B");
+    root.childIndex = -7; // anything before the first counts as before the first
+    EXPECT_EQ(root.nextChild().name(), "A");
+
+    // Another node put in place keeps the cursor: the walk goes on among its children.
+    ASSERT_TRUE(loadText(doc, "<R><A><a1/><a2/><a3/></A></R>"));
+    XMLNode parent = doc.documentElement().selectSingleNode("A");
+    EXPECT_EQ(parent.firstChild().name(), "a1");
+    EXPECT_EQ(parent.nextChild().name(), "a2");
+    parent.node = root.node;
+    EXPECT_EQ(parent.nextChild().name(), "C");
+}
+
+TEST_F(XmlTest, ALongWalkVisitsEveryChildInOrder) {
+    Str text = "<R>";
+    for (int i = 0; i < 40000; ++i) text += "<C>" + Str(i) + "</C>";
+    text += "</R>";
+    XMLDoc doc;
+    ASSERT_TRUE(loadText(doc, text));
+    XMLElement root = doc.documentElement();
+    int expected = 0;
+    for (XMLNode child = root.firstChild(); child.node; child = root.nextChild()) {
+        ASSERT_EQ(child.text(), Str(expected)) << expected;
+        ASSERT_EQ(root.childIndex, expected);
+        ++expected;
+    }
+    EXPECT_EQ(expected, 40000);
+    EXPECT_EQ(root.childIndex, 40000);
+    EXPECT_FALSE(root.nextChild().node);
+}
+
 TEST_F(XmlTest, SelectSingleNodeGivesTheFirstDirectChildOnly) {
     XMLDoc doc;
     ASSERT_TRUE(loadText(doc, "<R><Item>one</Item><Deep><Only>g</Only></Deep><Item>two</Item></R>"));

@@ -33,9 +33,10 @@ TEST_F(MasterLines, OpenComAppliesTheSettingsWithBothLinesOff) {
     const auto events = port->events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind, Kind::Open);
-    EXPECT_EQ(events[1].kind, Kind::Dtr);
+    // RTS goes before DTR: DTR falling while RTS is still up is the programming-mode edge.
+    EXPECT_EQ(events[1].kind, Kind::Rts);
     EXPECT_EQ(events[1].value, 0);
-    EXPECT_EQ(events[2].kind, Kind::Rts);
+    EXPECT_EQ(events[2].kind, Kind::Dtr);
     EXPECT_EQ(events[2].value, 0);
 }
 

@@ -44,8 +44,11 @@ TEST_F(InProcessPortTest, LinesSetWhileClosedReachTheWireAtOpen) {
     const auto events = port.events();
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[0].kind, PortEvent::Kind::Open);
-    EXPECT_EQ(events[1].kind, PortEvent::Kind::Dtr);
-    EXPECT_EQ(events[1].value, 1);
+    // As the termios port does, RTS first, then DTR.
+    EXPECT_EQ(events[1].kind, PortEvent::Kind::Rts);
+    EXPECT_EQ(events[1].value, 0);
+    EXPECT_EQ(events[2].kind, PortEvent::Kind::Dtr);
+    EXPECT_EQ(events[2].value, 1);
     EXPECT_EQ(events[3].kind, PortEvent::Kind::Dtr);
     EXPECT_EQ(events[3].value, 0);
     EXPECT_EQ(events[3].timeMs, 150);

@@ -105,8 +105,9 @@ TEST_F(TermiosPortTest, LinesAndBreakOnAPseudoTerminalAreToleratedAndRecorded) {
     port.open();
     const auto atOpen = port.toleratedFailures();
     ASSERT_EQ(atOpen.size(), 2u);
-    EXPECT_NE(atOpen[0].find("DTR on"), std::string::npos);
-    EXPECT_NE(atOpen[1].find("RTS off"), std::string::npos);
+    // RTS is set before DTR: the order the controller sees them in.
+    EXPECT_NE(atOpen[0].find("RTS off"), std::string::npos);
+    EXPECT_NE(atOpen[1].find("DTR on"), std::string::npos);
     EXPECT_NO_THROW(port.setRts(true));
     EXPECT_NO_THROW(port.setBreak(true));
     EXPECT_NO_THROW(port.setBreak(false));

@@ -14,8 +14,11 @@ constexpr int kernelRate = 57600;
 constexpr std::uint32_t base = 0x080000;
 
 Bytes ramBlock(std::uint16_t address, const Bytes& data) {
-    Bytes frame{0x00, static_cast<unsigned char>(address >> 8), static_cast<unsigned char>(address & 0xFF),
-                static_cast<unsigned char>(data.size() >> 8), static_cast<unsigned char>(data.size() & 0xFF)};
+    // Reserved before it is filled: the optimiser otherwise warns of a copy out of bounds.
+    Bytes frame;
+    frame.reserve(5 + data.size() + 1);
+    frame.assign({0x00, static_cast<unsigned char>(address >> 8), static_cast<unsigned char>(address & 0xFF),
+                  static_cast<unsigned char>(data.size() >> 8), static_cast<unsigned char>(data.size() & 0xFF)});
     frame.insert(frame.end(), data.begin(), data.end());
     unsigned sum = 0;
     for (auto b : frame) sum += b;
