@@ -20,7 +20,6 @@ inline constexpr std::size_t shellBlockSize = 1024;
 inline constexpr std::size_t shellAckGroup = 64;
 inline constexpr unsigned char shellAck = '*';
 inline constexpr unsigned char shellError = 'X';
-inline constexpr const char* shellPrompt = "kolv terminal";
 
 // Hands the received bytes to take one at a time, oldest first, each only once,
 // until take returns false (that byte is taken too) or none is left. Returns
