@@ -2,19 +2,13 @@
 // clock, with the wire paced at 10 bits a byte, and prints where the time went.
 // Usage: mode0_download_bench [image KiB (256)] [baud (115200)]
 
-#include "CpuTime.h"
-
-#include "ctrlOrb/DwlOrb.h"
-#include "ctrlOrb/DwlStatus.h"
+#include "BenchRun.h"
 #include "sim/Controller.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 using namespace KELMO::CTRLORB;
-using bench::cpuSeconds;
 
 namespace {
 
@@ -50,18 +44,7 @@ int main(int argc, char** argv) {
                      {"UseEraseChip", "1"},      {"EraseChipTimeout", "20000"}, {"FullDownload", "1"},
                      {"TimeActiveReset", KELMO::Str(holdMs)}};
 
-    const double processCpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double mainCpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    const auto wall0 = std::chrono::steady_clock::now();
-    new DwlOrb("COM5", kernel, image, params, DwlOp::Download, false);
-    int state = DwlState::Idle;
-    while ((state = dwlState.load(std::memory_order_acquire)) < DwlState::Finished)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto wall1 = std::chrono::steady_clock::now();
-    shutdownDwlEngine(10000);
-    // The main thread only waited; the rest of the process's CPU time is the worker's.
-    const double workerCpu =
-        (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu0) - (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainCpu0);
+    const bench::RunFigures run = bench::runJob("COM5", kernel, image, params, DwlOp::Download);
 
     std::size_t sent = 0;
     std::size_t received = 0;
@@ -79,16 +62,15 @@ int main(int argc, char** argv) {
         predictedMs += roundTrip <= 0 ? 0 : static_cast<double>((roundTrip + 9) / 10 * 10);
     }
 
-    const double wall = std::chrono::duration<double>(wall1 - wall0).count();
     std::printf("mode 0 download of %zu KiB (kernel %zu bytes) at %d baud\n", imageKiB, kernel.size(), baud);
     KELMO::Str result = dwlResultText.get();
     result.replaceAll("\n", " / ");
-    std::printf("  end state               %d (%s)\n", state, result.c_str());
+    std::printf("  end state               %d (%s)\n", run.state, result.c_str());
     std::printf("  exchanges               %zu\n", controller.exchanges().size());
-    std::printf("  wall time               %8.3f s\n", wall);
+    std::printf("  wall time               %8.3f s\n", run.wallSeconds);
     std::printf("  wire time, bytes sent   %8.3f s (%zu bytes)\n", wireSent, sent);
     std::printf("  wire time, bytes back   %8.3f s (%zu bytes)\n", wireBack, received);
     std::printf("  polling model predicts  %8.3f s\n", predictedMs / 1000.0);
-    std::printf("  worker thread CPU       %8.3f s\n", workerCpu);
+    std::printf("  worker thread CPU       %8.3f s\n", run.workerCpuSeconds);
     return 0;
 }

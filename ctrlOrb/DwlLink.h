@@ -44,6 +44,8 @@ public:
     void onRxAvail(const bVect& bytes);
     void flushRx();
     unsigned rxCount() const { return static_cast<unsigned>(rxBuffer.size()); }
+    // The bytes takeRx would hand out, oldest first, without taking them.
+    const bVect& pendingRx() const { return rxBuffer; }
     bVect takeRx(unsigned n);
     bool sendRaw(const bVect& frame);
 

@@ -47,8 +47,8 @@ public:
     void dwlKernel();
     void dwlProg();
 
-    // Steps of download modes 1 and 2, the recovery and the web transfers; those
-    // not built yet end the run with a DeviceError that says so.
+    // Steps of download modes 1 and 2 and the web transfers; those not built
+    // yet end the run with a DeviceError that says so.
     void dwlKernelMode1();
     void dwlProgMode1();
     void checkFlashWithProgDwl_Mode1();
@@ -58,7 +58,6 @@ public:
     bool dwlWebSingleFile();
     bool dwlWebSite();
     KELMO::Str readInfoReport();
-    KELMO::Str recoverComPort(bool releaseAllowed, int retry);
 
 private:
     friend void runDwlJob(DwlOrb* engine);
@@ -75,6 +74,14 @@ private:
     void endRun(int state);
     void abortIfRequested();
     void saveUploadedFile(const KELMO::Str& path, const bVect& image);
+
+    // Download mode 2 text shell (DwlOrbMode2.cpp, DwlOrbReport.cpp, ShellLink.h).
+    enum class BlockOutcome { Sent, Refused, Aborted };
+    // Sends data in shell blocks, each acknowledged before the next, and publishes
+    // the bytes accepted per progressDivisor. Ends before a block when termination
+    // is requested, or at the first refused block after tracing refusedTrace;
+    // pauseMs follows each block sent.
+    BlockOutcome sendFileBlocks(const bVect& data, const char* function, int pauseMs, const KELMO::Str& refusedTrace);
 
     KELMO::Str comPort;
     int downloadMode = 0;

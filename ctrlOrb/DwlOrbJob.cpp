@@ -1,6 +1,7 @@
 #include "DwlOrb.h"
 
 #include "ClassLibrary.h"
+#include "Comportmng.h"
 #include "texts/Commonlangstr.h"
 #include "EngineLog.h"
 #include "EngineTexts.h"

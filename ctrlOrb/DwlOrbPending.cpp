@@ -13,10 +13,6 @@ namespace {
 }
 } // namespace
 
-bool DwlOrb::dwlProgMode2(bool, KELMO::Str&, KELMO::Str&) {
-    notAvailable("DwlOrb::dwlProgMode2", "download mode 2 file transfer");
-}
-
 bVect DwlOrb::dwlProgExtractFromController(bool) {
     engineSleep(50);
     dwlPhaseText = STR_MSG_START_READING_FLASH;
@@ -33,9 +29,5 @@ bool DwlOrb::formatWebDrive() { notAvailable("DwlOrb::formatWebDrive", "web site
 bool DwlOrb::dwlWebSingleFile() { notAvailable("DwlOrb::dwlWebSingleFile", "web file transfer"); }
 
 bool DwlOrb::dwlWebSite() { notAvailable("DwlOrb::dwlWebSite", "web site transfer"); }
-
-KELMO::Str DwlOrb::readInfoReport() { notAvailable("DwlOrb::readInfoReport", "controller report"); }
-
-KELMO::Str DwlOrb::recoverComPort(bool, int) { notAvailable("DwlOrb::recoverComPort", "COM port recovery"); }
 
 } // namespace KELMO::CTRLORB

@@ -1,6 +1,6 @@
 #include "SuiteConstants.h"
 
-#include "platform/DriveList.h"
+#include "Ejectusb.h"
 
 namespace KELMO::CTRLORB {
 
@@ -24,9 +24,7 @@ int findLineWith(const StringList* list, const KELMO::Str& text) {
 
 } // namespace
 
-void listUsbDrives(StringList& list) {
-    for (const auto& line : platform::listDriveLines()) list.push_back(KELMO::Str(line).toUnicodeString());
-}
+void listUsbDrives(StringList& list) { Liste_USB(list, true, true, true); }
 
 int findMakerDrive(const StringList* list) { return findLineWith(list, MAKER_DRIVE_NAME); }
 

@@ -197,6 +197,13 @@ void InProcessPort::write(const Bytes& block) {
 
 Bytes InProcessPort::takeAvailable() {
     const std::int64_t now = clock().nowMs();
+    PortPeer* p;
+    {
+        std::lock_guard guard(lock);
+        p = opened ? peer : nullptr;
+    }
+    // A device acts on time only when someone looks at the line.
+    if (p) p->onRead(*this, now);
     std::lock_guard guard(lock);
     while (!inFlight.empty() && inFlight.front().dueMs <= now) {
         auto& front = inFlight.front().bytes;

@@ -1,14 +1,27 @@
 #include "SerialDevices.h"
 
+#include "PlatformError.h"
 #include "PortMap.h"
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 namespace platform {
 namespace fs = std::filesystem;
 namespace {
+
+std::mutex hookLock;
+std::function<std::vector<SerialDevice>()> listHook;
+
+// USB vendor ids of the serial chips' makers, as their drivers name the ports.
+struct KnownVendor {
+    const char* id;
+    const char* name;
+};
+constexpr KnownVendor knownVendors[] = {
+    {"0483", "STMicroelectronics"}, {"0403", "FTDI"}, {"067b", "Prolific"}, {"10c4", "Silicon Labs"}};
 
 // The first line of a sysfs attribute, without its line end; empty when absent.
 std::string attribute(const fs::path& file) {
@@ -72,7 +85,10 @@ std::vector<SerialDevice> listSerialDevices(const fs::path& sysRoot) {
     std::vector<SerialDevice> devices;
     std::error_code error;
     const fs::path ttyClass = sysRoot / "class" / "tty";
-    for (fs::directory_iterator it(ttyClass, error), end; !error && it != end; it.increment(error)) {
+    fs::directory_iterator it(ttyClass, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        throw PlatformError(ttyClass.string() + ": " + error.message());
+    for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const fs::path ttyFolder = it->path();
         std::error_code ignored;
         // Virtual terminals and pseudo-terminals have no device behind them.
@@ -93,8 +109,31 @@ std::vector<SerialDevice> listSerialDevices(const fs::path& sysRoot) {
     return devices;
 }
 
+std::vector<SerialDevice> listSerialDevices() {
+    std::function<std::vector<SerialDevice>()> hook;
+    {
+        std::lock_guard guard(hookLock);
+        hook = listHook;
+    }
+    return hook ? hook() : listSerialDevices("/sys");
+}
+
+void setSerialDeviceListHook(std::function<std::vector<SerialDevice>()> hook) {
+    std::lock_guard guard(hookLock);
+    listHook = std::move(hook);
+}
+
+std::string vendorText(const SerialDevice& device) {
+    std::string id = device.vendorId;
+    for (char& c : id)
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    for (const auto& known : knownVendors)
+        if (id == known.id) return known.name;
+    return device.vendor;
+}
+
 std::string describe(const SerialDevice& device) {
-    std::string text = device.vendor;
+    std::string text = vendorText(device);
     if (!device.product.empty()) text += (text.empty() ? "" : " ") + device.product;
     if (text.empty()) text = fs::path(device.devicePath).filename().string();
     return text + " (" + device.name + ")";

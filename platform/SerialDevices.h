@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,21 @@ struct SerialDevice {
 // The serial devices the kernel lists under sysRoot ("/sys" on a running
 // machine) that have a COM number, then the ports of the link folder that lead
 // to an existing device and are not listed already; ordered by COM number.
-// Board ports with no UART behind them are left out.
-std::vector<SerialDevice> listSerialDevices(const std::filesystem::path& sysRoot = "/sys");
+// Board ports with no UART behind them are left out. A machine without the tty
+// class has no devices; a class folder that cannot be read raises PlatformError.
+std::vector<SerialDevice> listSerialDevices(const std::filesystem::path& sysRoot);
+
+// The machine's serial devices, or the hook's when one is installed.
+std::vector<SerialDevice> listSerialDevices();
+
+// Replaces the system's listing (tests, and programs that present a device of
+// their own, such as a controller on a pseudo-terminal); an empty function restores it.
+void setSerialDeviceListHook(std::function<std::vector<SerialDevice>()> hook);
+
+// The maker's name a port is known by: the name that goes with its USB vendor
+// id when the id is a known chip maker's (the chip's maker names the driver,
+// whatever maker the device itself reports), else the device's own maker text.
+std::string vendorText(const SerialDevice& device);
 
 // The device as a line of a port list, for example "STMicroelectronics STM32 Virtual
 // ComPort (COM65)"; the kernel's device name stands in for missing USB texts.

@@ -8,15 +8,6 @@ namespace sim {
 
 using platform::PortEvent;
 
-namespace {
-
-WireFormat wireFormatOf(const platform::InProcessPort& port) {
-    const int parityBits = port.parity() == platform::Parity::None ? 0 : 1;
-    return {port.baud(), 1 + 8 + parityBits + port.stopBits()};
-}
-
-} // namespace
-
 Controller::Controller(int comNumber, int lineType)
     : com(comNumber), lines(lineType), flashMemory(0, {}, 0xFF) {
     platform::setSerialPortFactory([this]() -> std::unique_ptr<platform::SerialPort> {
@@ -32,6 +23,7 @@ Controller::Controller(int comNumber, int lineType)
 }
 
 Controller::~Controller() {
+    endMode2();
     platform::setSerialPortFactory({});
     std::vector<std::weak_ptr<PortLink>> all;
     {
@@ -174,6 +166,7 @@ void Controller::restart() {
 std::vector<Answer> Controller::hear(const platform::InProcessPort& port, const Bytes& bytes, std::int64_t timeMs) {
     const int baud = port.baud();
     const auto parity = port.parity();
+    if (shell && baud == Shell::baud && parity == platform::Parity::None) return hearShell(bytes, timeMs);
     switch (lines.mode()) {
     case Mode::Run:
         if (baud != modbusBaud || parity != platform::Parity::Even) {
@@ -204,6 +197,7 @@ std::vector<Answer> Controller::hear(const platform::InProcessPort& port, const 
 
 void Controller::onEvent(int portId, platform::InProcessPort& port, const PortEvent& event) {
     std::vector<Delivery> deliveries;
+    std::vector<PresenceAct> acts;
     bool vanish = false;
     {
         std::lock_guard guard(lock);
@@ -244,11 +238,13 @@ void Controller::onEvent(int portId, platform::InProcessPort& port, const PortEv
         default:
             break;
         }
+        mode2Event(portId, port, event, deliveries, acts);
         if (lines.onEvent(event)) restart();
         if (!plugged && event.kind != PortEvent::Kind::Close) vanish = true;
     }
     for (const auto& part : deliveries) port.deliver(part.bytes, part.dueMs);
     if (vanish) port.vanish();
+    applyPresence(acts);
 }
 
 } // namespace sim

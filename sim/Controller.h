@@ -7,12 +7,16 @@
 #include "ModbusSlave.h"
 #include "Mode0Setup.h"
 #include "Mode1Responder.h"
+#include "Mode2Setup.h"
 #include "ProgrammingLines.h"
 #include "ReplyChannel.h"
+#include "Shell.h"
+#include "UsbPresence.h"
 
 #include "platform/InProcessPort.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -89,8 +93,31 @@ public:
     // Called by the ports (PortLink).
     bool acceptOpen(int portId, platform::InProcessPort& port);
     void onEvent(int portId, platform::InProcessPort& port, const platform::PortEvent& event);
+    void onRead(int portId, platform::InProcessPort& port, std::int64_t nowMs);
+
+    // Download mode 2 (ControllerMode2.cpp): the text shell at 921600 baud in
+    // place of the programming lines, and the controller's drive and port as the
+    // platform's drive list, serial-device list and removal request show them
+    // (the controller installs those hooks and removes them when it goes).
+    void setMode2(const Mode2Setup& setup);
+    ShellRecord shellRecord() const;
+    std::vector<PresenceChange> presenceChanges() const;
+    int driveReleases() const;
 
 private:
+    // Mode 2 parts of the event and write handling, under the lock; the acts are applied after it.
+    void mode2Event(int portId, platform::InProcessPort& port, const platform::PortEvent& event,
+                    std::vector<Delivery>& deliveries, std::vector<PresenceAct>& acts);
+    std::vector<Answer> hearShell(const Bytes& bytes, std::int64_t timeMs);
+    void schedule(int portId, const platform::InProcessPort& port, const ShellOutput& output,
+                  std::vector<Delivery>& deliveries);
+    // Moves the USB timeline on to nowMs; a restart starts the shell afresh.
+    std::vector<PresenceAct> advanceUsb(std::int64_t nowMs);
+    // A look at the machine through a hook: the timeline moves on first.
+    void touchUsb(const std::function<void(UsbPresence&, std::int64_t nowMs)>& look);
+    void applyPresence(const std::vector<PresenceAct>& acts);
+    void endMode2();
+
     // Any (re)start, whatever the mode, ends the boot ROM's and the kernel's work.
     void restart();
     std::vector<Answer> hear(const platform::InProcessPort& port, const Bytes& bytes, std::int64_t timeMs);
@@ -112,6 +139,8 @@ private:
     Flash flashMemory;
     Mode1Responder mode1;
     bool mode1Chosen = false;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<UsbPresence> usb;
 
     std::vector<SimEvent> history;
     std::vector<Exchange> transcript;

@@ -18,6 +18,11 @@ Bytes corrupted(Bytes bytes, const Fault& fault) {
 
 } // namespace
 
+WireFormat wireFormatOf(const platform::InProcessPort& port) {
+    const int parityBits = port.parity() == platform::Parity::None ? 0 : 1;
+    return {port.baud(), 1 + 8 + parityBits + port.stopBits()};
+}
+
 void ReplyChannel::reset(int port) { lines.erase(port); }
 
 std::int64_t ReplyChannel::wireUs(std::size_t count, const WireFormat& format) const {

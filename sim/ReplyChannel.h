@@ -2,6 +2,8 @@
 
 #include "Answer.h"
 
+#include "platform/InProcessPort.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -19,6 +21,9 @@ struct WireFormat {
     int baud = 19200;
     int bitsPerByte = 10; // start bit, 8 data bits, parity bit if any, stop bits
 };
+
+// The wire format a port's current settings give.
+WireFormat wireFormatOf(const platform::InProcessPort& port);
 
 // A part of a reply and the clock time at which it has fully arrived.
 struct Delivery {

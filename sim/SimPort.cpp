@@ -14,6 +14,11 @@ void PortLink::onEvent(platform::InProcessPort& port, const platform::PortEvent&
     if (owner) owner->onEvent(portId, port, event);
 }
 
+void PortLink::onRead(platform::InProcessPort& port, std::int64_t nowMs) {
+    std::lock_guard guard(peerLock);
+    if (owner) owner->onRead(portId, port, nowMs);
+}
+
 void PortLink::detachController() {
     std::lock_guard guard(peerLock);
     owner = nullptr;

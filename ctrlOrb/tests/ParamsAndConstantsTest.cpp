@@ -49,12 +49,17 @@ TEST(SuiteConstants, FindsTheFirstLineHoldingTheMark) {
 }
 
 TEST(SuiteConstants, DriveListComesFromThePlatform) {
-    platform::setDriveListHook([] { return std::vector<std::string>{"/media/a KOLV Removable device"}; });
+    platform::DriveRecord maker;
+    maker.device = "/dev/sdk";
+    maker.type = platform::DriveType::Removable;
+    maker.bus = platform::DriveBus::Usb;
+    maker.label = "KOLV";
+    platform::setDriveListHook([maker] { return std::vector<platform::DriveRecord>{maker}; });
     StringList list{u"kept"};
     listUsbDrives(list);
     platform::setDriveListHook({});
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1], u"/media/a KOLV Removable device");
+    EXPECT_EQ(list[1], u"/dev/sdk  Removable device  ( 0 Go / 0 Go ) KOLV");
 }
 
 TEST(UploadFile, WrittenWholeOrNotAtAll) {

@@ -89,3 +89,20 @@ TEST_F(InProcessPortTest, ClosedOrVanishedPortsRefuseWork) {
     port.reappear();
     EXPECT_NO_THROW(port.open());
 }
+
+TEST_F(InProcessPortTest, ThePeerActsOnTimeWhenTheOwnerReads) {
+    // Says "tick" on its own whenever the line is read; what is due by then is read at once.
+    struct TickingPeer : ReversingPeer {
+        std::vector<std::int64_t> reads;
+        void onRead(InProcessPort& port, std::int64_t nowMs) override {
+            reads.push_back(nowMs);
+            port.deliver({'t'}, nowMs);
+        }
+    } ticking;
+    InProcessPort own{&ticking};
+    EXPECT_TRUE(own.takeAvailable().empty()); // closed: nobody is asked
+    own.open();
+    virtualClock.sleepMs(7);
+    EXPECT_EQ(own.takeAvailable(), Bytes{'t'});
+    EXPECT_EQ(ticking.reads, std::vector<std::int64_t>{107});
+}

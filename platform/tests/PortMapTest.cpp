@@ -1,3 +1,4 @@
+#include "platform/PlatformError.h"
 #include "platform/PortMap.h"
 #include "platform/SerialDevices.h"
 #include "platform/tests/TempDir.h"
@@ -126,4 +127,40 @@ TEST_F(SerialDevicesTest, ListsUsableDevicesByComNameWithTheirUsbTexts) {
 
 TEST_F(SerialDevicesTest, AMachineWithoutTheTtyClassHasNoDevices) {
     EXPECT_TRUE(platform::listSerialDevices(sys.path() / "missing").empty());
+}
+
+TEST_F(SerialDevicesTest, TheChipMakersIdNamesThePortWhateverMakerTheDeviceReports) {
+    tty("ttyACM0", usbDevice("1-2", "KOLV", "PLC", "0483"));
+    tty("ttyUSB0", usbDevice("1-1", "ACME", "Cable", "0403") / "ttyUSB0");
+    tty("ttyUSB1", usbDevice("1-3", "Own Maker", "Adapter", "1234") / "ttyUSB1");
+    std::vector<std::string> lines;
+    for (const auto& device : platform::listSerialDevices(sys.path())) lines.push_back(platform::describe(device));
+    EXPECT_EQ(lines, (std::vector<std::string>{"FTDI Cable (COM33)", "Own Maker Adapter (COM34)",
+                                               "STMicroelectronics PLC (COM65)"}));
+    platform::SerialDevice upper;
+    upper.vendorId = "067B";
+    EXPECT_EQ(platform::vendorText(upper), "Prolific");
+}
+
+TEST_F(SerialDevicesTest, AClassFolderThatCannotBeReadRaises) {
+    write(sys.path() / "class" / "tty", "not a folder");
+    try {
+        platform::listSerialDevices(sys.path());
+        ADD_FAILURE() << "no error";
+    } catch (const platform::PlatformError& e) {
+        EXPECT_EQ(e.message(), (sys.path() / "class" / "tty").string() + ": Not a directory");
+    }
+}
+
+TEST_F(SerialDevicesTest, HookReplacesTheSystemListUntilRemoved) {
+    platform::SerialDevice controller;
+    controller.comNumber = 7;
+    controller.name = "COM7";
+    controller.vendorId = "0483";
+    controller.product = "Virtual COM Port";
+    platform::setSerialDeviceListHook([controller] { return std::vector<platform::SerialDevice>{controller}; });
+    const auto hooked = platform::listSerialDevices();
+    platform::setSerialDeviceListHook({});
+    ASSERT_EQ(hooked.size(), 1u);
+    EXPECT_EQ(platform::describe(hooked[0]), "STMicroelectronics Virtual COM Port (COM7)");
 }

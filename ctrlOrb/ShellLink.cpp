@@ -1,0 +1,67 @@
+#include "ShellLink.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace KELMO::CTRLORB {
+
+namespace {
+
+constexpr int ackTimeoutMs = 500;
+
+char lowerByte(unsigned char b) { return static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); }
+
+bool endsWith(const KELMO::Str& text, const KELMO::Str& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+bool waitText(DwlLink& link, KELMO::Str& received, int maxPolls, const KELMO::Str& expected, int pollMs) {
+    if (maxPolls <= 0) return false;
+    const KELMO::Str wanted = expected.toLower();
+    received.makeLower();
+    bool found = received.find(wanted) != KELMO::Str::npos;
+    // Each byte is lowered once and only the tail is compared: before it came the text was not there.
+    for (int polls = 0; !found && polls < maxPolls;) {
+        takeRxWhile(link, [&](unsigned char b) {
+            received += lowerByte(b);
+            found = endsWith(received, wanted);
+            return !found;
+        });
+        if (!found) {
+            engineSleep(pollMs);
+            link.pump();
+            ++polls;
+        }
+    }
+    return found;
+}
+
+void wakeUpShell(DwlLink& link) {
+    int round = 0;
+    do {
+        if (round % 3 == 0) link.setBreak(true);
+        if (link.rxCount() == 0) {
+            ++round;
+            engineSleep(100);
+            link.pump();
+        }
+    } while (link.rxCount() == 0 && round < 10);
+}
+
+bool sendShellText(DwlLink& link, const char* text) {
+    return link.sendRaw(bVect(text, text + std::strlen(text)));
+}
+
+bool sendShellBlock(DwlLink& link, const bVect& data, std::size_t first, std::size_t count) {
+    const auto begin = data.begin() + static_cast<std::ptrdiff_t>(first);
+    const bVect block(begin, begin + static_cast<std::ptrdiff_t>(count));
+    const auto acks = static_cast<std::int16_t>((count + shellAckGroup - 1) / shellAckGroup);
+    bVect reply;
+    const bool counted = link.transact(block, reply, ackTimeoutMs, false, shellAck, shellError, acks) == 1;
+    // The count may be complete with an "X" among the bytes: the shell has reported an error all the same.
+    return counted && std::find(reply.begin(), reply.end(), shellError) == reply.end();
+}
+
+} // namespace KELMO::CTRLORB
