@@ -4,7 +4,6 @@
 
 #include "Controls.h"
 #include "ExceptionDisplay.h"
-#include "TColor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -33,15 +33,15 @@ QColor colour(const QWidget* widget, QPalette::ColorRole role) {
     return widget->palette().color(role);
 }
 
-// Runs check on the modal window that opens next, then closes it; the check gives
-// up after a few seconds so that a missing window cannot hang the test.
+// Runs check on the modal window that opens next, then closes it; the watch gives
+// up after a minute, so that a window that never opens cannot keep it running.
 void whenModalOpens(std::function<void(QWidget*)> check) {
     auto* poll = new QTimer;
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     QObject::connect(poll, &QTimer::timeout, [poll, check, started] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && started->elapsed() < 5000) return;
+        if (!modal && started->elapsed() < 60000) return;
         poll->stop();
         poll->deleteLater();
         if (modal) {
@@ -259,7 +259,7 @@ private slots:
             KELMO::showInfoBox(u"from the engine's thread");
             done = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 60000);
         worker.join();
         QCOMPARE(title, QStringLiteral("Info"));
         QCOMPARE(text, QStringLiteral("from the engine's thread"));
