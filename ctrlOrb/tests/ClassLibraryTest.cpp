@@ -27,6 +27,22 @@ TEST(ClassLibrary, ChangeFileExtReplacesOnlyTheFileNamesExtension) {
     EXPECT_EQ(ChangeFileExt("app.", ".pxde"), "app.pxde");
 }
 
+TEST(ClassLibrary, ExtractFileExtAndNameTakeTheLastParts) {
+    const struct {
+        const char* path;
+        const char* ext;
+        const char* name;
+    } cases[] = {
+        {"/data/app.pxdb", ".pxdb", "app.pxdb"}, {"/data/APP.BIN", ".BIN", "APP.BIN"}, {"/data.v2/app", "", "app"},
+        {"app.tar.gz", ".gz", "app.tar.gz"},      {"/data/site/", "", ""},            {"app.", ".", "app."},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+        EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+    }
+}
+
 TEST(ClassLibrary, ElapsedTimeDropsWholeHours) {
     const auto run = decodeElapsed((61 * 60 + 7) * 1000 + 999);
     EXPECT_EQ(run.minutes, 1);
