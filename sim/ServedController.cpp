@@ -17,9 +17,11 @@ constexpr int tickMs = 1;
 
 } // namespace
 
-ServedController::ServedController(int comNumber, const fs::path& linkFolder)
+ServedController::ServedController(int comNumber, const fs::path& linkFolder,
+                                   const std::function<void(Controller&)>& setUp)
     : line(modbusBaud), simulated(comNumber, 0, Attachment::Served), port(simulated.makePort()),
       linkPath(linkFolder / platform::comName(comNumber)) {
+    if (setUp) setUp(simulated);
     port->setComNumber(comNumber);
     port->setParity(platform::Parity::Even);
     port->setBaud(modbusBaud);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -27,9 +28,12 @@ namespace sim {
 // the product says: DTR and RTS are not seen.
 class ServedController {
 public:
-    // Creates the link folder when it is missing; raises std::runtime_error when
-    // "COMn" is there already, and PlatformError when no pseudo-terminal opens.
-    ServedController(int comNumber, const std::filesystem::path& linkFolder);
+    // setUp prepares the controller before its link appears, so that no program
+    // finds it half set up. Creates the link folder when it is missing; raises
+    // std::runtime_error when "COMn" is there already, and PlatformError when no
+    // pseudo-terminal opens.
+    ServedController(int comNumber, const std::filesystem::path& linkFolder,
+                     const std::function<void(Controller&)>& setUp = {});
     // Stops serving and removes the link.
     ~ServedController();
     ServedController(const ServedController&) = delete;
