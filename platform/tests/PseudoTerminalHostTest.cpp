@@ -2,6 +2,7 @@
 // the other side, through a "COMn" link in a private port folder.
 #include "platform/PseudoTerminalHost.h"
 #include "platform/TermiosPort.h"
+#include "platform/tests/PseudoTerminal.h"
 #include "platform/tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 using platform::Bytes;
 using platform::Parity;
 using platform::PseudoTerminalHost;
 using platform::TermiosPort;
+using testing_support::takeFromPort;
 
 namespace {
 
@@ -36,18 +37,6 @@ protected:
         while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
             const Bytes got = host.receive(50);
             out.insert(out.end(), got.begin(), got.end());
-        }
-        return out;
-    }
-
-    // What reached the program, until count bytes have come or a generous bound has passed.
-    Bytes read(std::size_t count) {
-        Bytes out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
-            const Bytes got = port.takeAvailable();
-            out.insert(out.end(), got.begin(), got.end());
-            if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return out;
     }
@@ -85,7 +74,7 @@ TEST_F(PseudoTerminalHostTest, BytesPassBothWaysAcrossTheProgramReopeningItsPort
         EXPECT_EQ(hear(request.size()), request);
         const Bytes reply{0x11, 0x0D, 0x00};
         host.send(reply);
-        EXPECT_EQ(read(reply.size()), reply);
+        EXPECT_EQ(takeFromPort(port, reply.size()), reply);
         port.close();
     }
 }

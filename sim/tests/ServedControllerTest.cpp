@@ -17,6 +17,7 @@
 
 using platform::Bytes;
 using platform::Parity;
+using simtest::modbusRead;
 using simtest::hex;
 using simtest::ServedLine;
 using simtest::takeUntil;
@@ -40,13 +41,6 @@ protected:
     ServedLine line;
     platform::TermiosPort port;
 };
-
-Bytes modbusRead(std::uint16_t start, std::uint16_t count) {
-    Bytes frame{1, 3, static_cast<unsigned char>(start >> 8), static_cast<unsigned char>(start & 0xFF), 0,
-                static_cast<unsigned char>(count)};
-    sim::appendModbusCrc(frame);
-    return frame;
-}
 
 Bytes kernelCommand(Bytes command) {
     const auto trailer = sim::trailerOf(command);

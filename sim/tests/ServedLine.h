@@ -1,11 +1,13 @@
 #pragma once
 
+#include "sim/ModbusSlave.h"
 #include "sim/ServedController.h"
 
 #include "platform/SerialPort.h"
 #include "platform/tests/TempDir.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -28,6 +30,14 @@ public:
     testing_support::TempDir folder;
     sim::ServedController served;
 };
+
+// A Modbus request of the identity slave's: read count registers from start.
+inline platform::Bytes modbusRead(std::uint16_t start, std::uint16_t count) {
+    platform::Bytes frame{1, 3, static_cast<unsigned char>(start >> 8), static_cast<unsigned char>(start & 0xFF), 0,
+                          static_cast<unsigned char>(count)};
+    sim::appendModbusCrc(frame);
+    return frame;
+}
 
 // Takes from the port until what came ends with tail, or a generous bound has passed (real time).
 inline std::string takeUntil(platform::SerialPort& port, const std::string& tail) {

@@ -20,6 +20,7 @@
 
 using platform::Bytes;
 using platform::Parity;
+using simtest::modbusRead;
 using testing_support::takeFromPort;
 
 extern char** environ;
@@ -61,10 +62,14 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, (folder / "err.txt").c_str(), O_WRONLY | O_CREAT, 0600);
         const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) pid = -1;
+        // A program that did not start counts as one that ended at once.
+        if (error != 0) {
+            ended = true;
+            status = -1;
+        }
     }
     ~DemoControllerProcess() {
-        if (pid > 0 && !ended) stop();
+        if (!ended) stop();
     }
 
     fs::path link() const { return ports / "COM99"; }
@@ -100,7 +105,7 @@ public:
 
 private:
     bool reaped(bool block) {
-        if (!ended && pid > 0 && ::waitpid(pid, &status, block ? 0 : WNOHANG) == pid) ended = true;
+        if (!ended && ::waitpid(pid, &status, block ? 0 : WNOHANG) == pid) ended = true;
         return ended;
     }
 
@@ -109,13 +114,6 @@ private:
     int status = 0;
     bool ended = false;
 };
-
-Bytes modbusRead(std::uint16_t start, std::uint16_t count) {
-    Bytes frame{1, 3, static_cast<unsigned char>(start >> 8), static_cast<unsigned char>(start & 0xFF), 0,
-                static_cast<unsigned char>(count)};
-    sim::appendModbusCrc(frame);
-    return frame;
-}
 
 struct ProductCase {
     const char* argument;
