@@ -131,9 +131,11 @@ TEST_F(ServedControllerTest, TheChangeToTheShellsRateWakesItAndItServesOnAfterAR
     // The accepted application restarts the controller; it comes back on its own.
     const auto backAgain = [&] {
         const auto changes = line.controller().presenceChanges();
-        return line.controller().shellRecord().restarts == 1 && changes.back().presence == sim::Presence::Port;
+        const auto n = changes.size();
+        return n >= 2 && changes[n - 2].presence == sim::Presence::Restarting && changes[n - 1].presence == sim::Presence::Port;
     };
     ASSERT_TRUE(eventually(backAgain));
+    EXPECT_EQ(line.controller().shellRecord().restarts, 1);
     EXPECT_EQ(say("hello\r\n", "command\r\n>"), "hello\r\nunknown command\r\n>");
     EXPECT_EQ(line.controller().shellRecord().breaks, 1);
 }
