@@ -63,6 +63,15 @@ KELMO::Str ChangeFileExt(const KELMO::Str& path, const KELMO::Str& ext) {
     return result;
 }
 
+KELMO::Str ExtractFileName(const KELMO::Str& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == KELMO::Str::npos ? path : KELMO::Str(path.substr(slash + 1));
+}
+
+KELMO::Str IncludeTrailingPathDelimiter(const KELMO::Str& path) {
+    return !path.empty() && path.back() == '/' ? path : path + "/";
+}
+
 ElapsedFields decodeElapsed(std::int64_t elapsedMs) {
     if (elapsedMs < 0) elapsedMs = 0;
     const std::int64_t seconds = elapsedMs / 1000;

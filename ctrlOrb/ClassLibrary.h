@@ -16,6 +16,12 @@ int StrToInt(const KELMO::Str& text);
 // follows the last "/"; it is replaced, or ext is appended when there is none.
 KELMO::Str ChangeFileExt(const KELMO::Str& path, const KELMO::Str& ext);
 
+// The text after the last "/": the file's bare name ("" when the path ends in "/").
+KELMO::Str ExtractFileName(const KELMO::Str& path);
+
+// The path with a "/" appended unless it ends in one already.
+KELMO::Str IncludeTrailingPathDelimiter(const KELMO::Str& path);
+
 // Minute and second fields of an elapsed time (hours dropped, as the class
 // library's time decoding gives them).
 struct ElapsedFields {

@@ -24,10 +24,4 @@ bVect DwlOrb::dwlProgExtractFromController(bool) {
     return data;
 }
 
-bool DwlOrb::formatWebDrive() { notAvailable("DwlOrb::formatWebDrive", "web site erase"); }
-
-bool DwlOrb::dwlWebSingleFile() { notAvailable("DwlOrb::dwlWebSingleFile", "web file transfer"); }
-
-bool DwlOrb::dwlWebSite() { notAvailable("DwlOrb::dwlWebSite", "web site transfer"); }
-
 } // namespace KELMO::CTRLORB

@@ -4,9 +4,9 @@
 #include "texts/Commonlangstr.h"
 #include "EngineLog.h"
 #include "EngineTexts.h"
+#include "ShellLink.h"
 #include "SuiteConstants.h"
 #include "UploadFile.h"
-
 
 namespace KELMO::CTRLORB {
 
@@ -100,7 +100,7 @@ void DwlOrb::saveUploadedFile(const KELMO::Str& path, const bVect& image) {
 
 void DwlOrb::transferWeb() {
     if (readFlag(param("OnlyFormat_WEB"))) {
-        setBaud(921600);
+        setBaud(shellBaud);
         const bool ok = formatWebDrive();
         setBreak(true);
         if (ok) {

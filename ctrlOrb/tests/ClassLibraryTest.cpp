@@ -27,6 +27,16 @@ TEST(ClassLibrary, ChangeFileExtReplacesOnlyTheFileNamesExtension) {
     EXPECT_EQ(ChangeFileExt("app.", ".pxde"), "app.pxde");
 }
 
+TEST(ClassLibrary, FileNameAndFolderDelimiter) {
+    EXPECT_EQ(ExtractFileName("/site/index.htm"), "index.htm");
+    EXPECT_EQ(ExtractFileName("index.htm"), "index.htm");
+    EXPECT_EQ(ExtractFileName("/site/"), "");
+    EXPECT_EQ(ExtractFileName("/my site/a\\b.htm"), "a\\b.htm"); // a backslash is part of a Linux name
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/site"), "/site/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/site/"), "/site/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter(""), "/");
+}
+
 TEST(ClassLibrary, ElapsedTimeDropsWholeHours) {
     const auto run = decodeElapsed((61 * 60 + 7) * 1000 + 999);
     EXPECT_EQ(run.minutes, 1);

@@ -308,17 +308,10 @@ TEST_F(DwlJobTest, StepsNotYetAvailableNeverReportSuccess) {
     controller.vendorId = "0483";
     platform::setDriveListHook([] { return std::vector<platform::DriveRecord>{}; });
     platform::setSerialDeviceListHook([controller] { return std::vector<platform::SerialDevice>{controller}; });
-    struct Case {
-        int mode;
-        int op;
-        const char* params;
-    };
-    for (const Case c : {Case{2, DwlOp::DownloadWeb, ""}, Case{2, DwlOp::Upload, ""}}) {
-        start("COM5", {{"DownloadMode", KELMO::Str(c.mode)}}, c.op, {1}, {2});
-        const EndSnapshot end = waitForEnd();
-        EXPECT_EQ(end.state, DwlState::Failed) << c.mode << "/" << c.op;
-        EXPECT_EQ(end.result.rfind("Not available in this version: ", 0), 0u) << end.result;
-    }
+    start("COM5", {{"DownloadMode", "2"}}, DwlOp::Upload, {1}, {2});
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_EQ(end.result.rfind("Not available in this version: ", 0), 0u) << end.result;
     platform::setDriveListHook({});
     platform::setSerialDeviceListHook({});
 }
