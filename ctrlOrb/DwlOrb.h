@@ -55,6 +55,10 @@ public:
     bVect dwlProgExtractFromController(bool pages);
     KELMO::Str readInfoReport();
 
+    // The mode 2 read-back of the application (pages false) or its ZAVI pages
+    // through the shell (DwlOrbMode2Read.cpp).
+    bVect readFlashMode2(bool pages);
+
     // The web drive 2: of a mode 2 controller (DwlOrbWeb.cpp). The transfers
     // take the folder's or file's path from programImage and then use it as
     // the buffer of the file being sent.
@@ -124,6 +128,11 @@ private:
     bool webFileNameAccepted(const KELMO::Str& name, const char* function);
     bool loadFileBytes(const char* path, KELMO::Str& why);
     bool dwlWebFileAttempts(const KELMO::Str& path, const KELMO::Str& name);
+
+    // The mode 2 read-back's steps.
+    std::uint32_t readShellFileSize(const KELMO::Str& target, const KELMO::Str& name);
+    bVect readShellFileBlocks(const KELMO::Str& target, std::uint32_t size);
+    [[noreturn]] void uploadSizeError();
 };
 
 // Requests termination of the running engine and joins every worker thread,
