@@ -127,17 +127,17 @@ bool DwlOrb::loadFileBytes(const char* path, KELMO::Str& why) {
     }
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    bool whole = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    bVect bytes(whole ? static_cast<std::size_t>(size) : 0);
-    if (whole && !bytes.empty()) {
-        const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-        whole = got == bytes.size();
-        if (!whole) why = KELMO::Str("read ") + static_cast<unsigned>(got) + " of " + static_cast<unsigned>(size) + " bytes";
-    } else if (!whole) {
+    bool whole = false;
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
         why = "its size cannot be read";
+    } else {
+        bVect bytes(static_cast<std::size_t>(size));
+        const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+        whole = got == bytes.size();
+        if (whole) programImage = std::move(bytes);
+        else why = "read " + KELMO::Str(static_cast<unsigned>(got)) + " of " + static_cast<unsigned>(size) + " bytes";
     }
     std::fclose(file);
-    if (whole) programImage = std::move(bytes);
     return whole;
 }
 

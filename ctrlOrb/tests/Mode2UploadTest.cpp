@@ -84,8 +84,8 @@ TEST_F(Mode2UploadTest, BothFilesComeBackAsTheyWereDownloaded) {
     new DwlOrb("COM1", {}, {}, params, DwlOp::Upload, false);
     end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Finished);
-    EXPECT_TRUE(std::regex_match(end.result, std::regex("STR_MSG_UPLOAD_OK \nElapsed Time: [0-9]+ min and [0-9]+ sec!")))
-        << end.result;
+    const std::regex uploadOk("STR_MSG_UPLOAD_OK \nElapsed Time: [0-9]+ min and [0-9]+ sec!");
+    EXPECT_TRUE(std::regex_match(end.result, uploadOk)) << end.result;
     EXPECT_EQ(end.phase, "Finished: STR_MSG_UPLOAD_OK");
     EXPECT_EQ(fileBytes(program), programImage);
     EXPECT_EQ(fileBytes(pages), pagesImage);
