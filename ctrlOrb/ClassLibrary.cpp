@@ -54,18 +54,32 @@ int StrToInt(const KELMO::Str& text) {
     return static_cast<std::int32_t>(negative ? 0u - bits : bits);
 }
 
-KELMO::Str ChangeFileExt(const KELMO::Str& path, const KELMO::Str& ext) {
+namespace {
+
+// Where the file name's extension starts: its last "." after the last "/"; npos when it has none.
+std::size_t extensionStart(const KELMO::Str& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
-    const bool hasExt = dot != KELMO::Str::npos && (slash == KELMO::Str::npos || dot > slash);
-    KELMO::Str result = hasExt ? KELMO::Str(path.substr(0, dot)) : path;
+    return dot != KELMO::Str::npos && (slash == KELMO::Str::npos || dot > slash) ? dot : KELMO::Str::npos;
+}
+
+} // namespace
+
+KELMO::Str ChangeFileExt(const KELMO::Str& path, const KELMO::Str& ext) {
+    const std::size_t dot = extensionStart(path);
+    KELMO::Str result = dot != KELMO::Str::npos ? KELMO::Str(path.substr(0, dot)) : path;
     result += ext;
     return result;
 }
 
+KELMO::Str ExtractFileExt(const KELMO::Str& path) {
+    const std::size_t dot = extensionStart(path);
+    return dot != KELMO::Str::npos ? KELMO::Str(path.substr(dot)) : KELMO::Str();
+}
+
 KELMO::Str ExtractFileName(const KELMO::Str& path) {
     const std::size_t slash = path.rfind('/');
-    return slash == KELMO::Str::npos ? path : KELMO::Str(path.substr(slash + 1));
+    return slash != KELMO::Str::npos ? KELMO::Str(path.substr(slash + 1)) : path;
 }
 
 KELMO::Str IncludeTrailingPathDelimiter(const KELMO::Str& path) {

@@ -15,10 +15,10 @@ int StrToInt(const KELMO::Str& text);
 // The class library's rule: the extension is the text from the last "." that
 // follows the last "/"; it is replaced, or ext is appended when there is none.
 KELMO::Str ChangeFileExt(const KELMO::Str& path, const KELMO::Str& ext);
-
-// The text after the last "/": the file's bare name ("" when the path ends in "/").
+// The extension by the same rule, its "." included; "" when there is none.
+KELMO::Str ExtractFileExt(const KELMO::Str& path);
+// The file-name part: the text after the last "/".
 KELMO::Str ExtractFileName(const KELMO::Str& path);
-
 // The path with a "/" appended unless it ends in one already.
 KELMO::Str IncludeTrailingPathDelimiter(const KELMO::Str& path);
 

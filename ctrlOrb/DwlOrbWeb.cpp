@@ -6,6 +6,7 @@
 #include "ShellLink.h"
 #include "SuiteConstants.h"
 #include "WebSiteFiles.h"
+#include "foundation/FileExists.h"
 #include "texts/Commonlangstr.h"
 
 #include <cerrno>
@@ -34,12 +35,6 @@ bool awaitPrompt(DwlLink& link, KELMO::Str& received) {
         if (waitText(link, received, 3, "kolv terminal", 100)) return true;
     }
     return false;
-}
-
-// Followed through links: what the site and the single file may send.
-bool isRegularFile(const KELMO::Str& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path(static_cast<const std::string&>(path)), ec);
 }
 
 // The path the window put in the program image, byte for byte.
@@ -167,7 +162,7 @@ bool DwlOrb::dwlWebSingleFile() {
     const KELMO::Str path = pathText(programImage);
     setBaud(shellBaud);
     // A FIFO, device or folder counts as missing: it is never opened.
-    if (!isRegularFile(path)) return false;
+    if (!KELMO::fileExists(path)) return false;
     const KELMO::Str name = ExtractFileName(path);
     if (!webFileNameAccepted(name, singleFileFunction)) return false;
     return dwlWebFileAttempts(path, name);

@@ -10,7 +10,8 @@ namespace KELMO::CTRLORB {
 WebNameFault webFileNameFault(const KELMO::Str& name) {
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || std::strchr("\\:*?\"<>|", c) != nullptr) return WebNameFault::ForbiddenByte;
+        if (byte < 0x20 || byte == 0x7F || std::strchr("\\:*?\"<>|", c) != nullptr)
+            return WebNameFault::ForbiddenByte;
     }
     if (name.size() > WEB_FILE_NAME_MAX_BYTES) return WebNameFault::TooLong;
     return WebNameFault::None;
@@ -25,7 +26,8 @@ std::vector<KELMO::Str> webSiteFileNames(const KELMO::Str& folder) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.') continue;
         std::error_code statusError;
-        if (!fs::is_regular_file(it->status(statusError)) || statusError) continue; // status() follows links
+        if (!fs::is_regular_file(it->status(statusError)) || statusError)
+            continue; // status() follows links
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());

@@ -143,6 +143,8 @@ Str XMLNode::name() const {
     }
 }
 
+bool XMLNode::isElement() const { return node && domNode(node).type() == pugi::node_element; }
+
 XMLDoc::XMLDoc() = default;
 XMLDoc::~XMLDoc() = default;
 

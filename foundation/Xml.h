@@ -37,6 +37,9 @@ public:
     // Tag name, processing-instruction target, or "#text", "#cdata-section",
     // "#comment"; empty for the null node.
     Str name() const;
+    // True for an element; false for every other kind of node and the null node
+    // (a processing instruction's name alone cannot tell it from an element).
+    bool isElement() const;
 
     // Position of the child the last walk step returned; -1 before the first.
     int childIndex = -1;

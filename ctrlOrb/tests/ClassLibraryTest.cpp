@@ -27,11 +27,23 @@ TEST(ClassLibrary, ChangeFileExtReplacesOnlyTheFileNamesExtension) {
     EXPECT_EQ(ChangeFileExt("app.", ".pxde"), "app.pxde");
 }
 
-TEST(ClassLibrary, FileNameAndFolderDelimiter) {
-    EXPECT_EQ(ExtractFileName("/site/index.htm"), "index.htm");
-    EXPECT_EQ(ExtractFileName("index.htm"), "index.htm");
-    EXPECT_EQ(ExtractFileName("/site/"), "");
-    EXPECT_EQ(ExtractFileName("/my site/a\\b.htm"), "a\\b.htm"); // a backslash is part of a Linux name
+TEST(ClassLibrary, ExtractFileExtAndNameTakeTheLastParts) {
+    const struct {
+        const char* path;
+        const char* ext;
+        const char* name;
+    } cases[] = {
+        {"/data/app.pxdb", ".pxdb", "app.pxdb"}, {"/data/APP.BIN", ".BIN", "APP.BIN"}, {"/data.v2/app", "", "app"},
+        {"app.tar.gz", ".gz", "app.tar.gz"},      {"/data/site/", "", ""},            {"app.", ".", "app."},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+        EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+    }
+}
+
+TEST(ClassLibrary, IncludeTrailingPathDelimiterAddsOneSlashOnly) {
     EXPECT_EQ(IncludeTrailingPathDelimiter("/site"), "/site/");
     EXPECT_EQ(IncludeTrailingPathDelimiter("/site/"), "/site/");
     EXPECT_EQ(IncludeTrailingPathDelimiter(""), "/");

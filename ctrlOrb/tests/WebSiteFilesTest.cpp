@@ -21,7 +21,7 @@ TEST(WebSiteFiles, NameRuleCountsBytesAndRefusesWhatTheDriveNeverTakes) {
         {"index.htm", WebNameFault::None},
         {Str('a', 24), WebNameFault::None},
         {Str('a', 25), WebNameFault::TooLong},
-        {Str('a', 20) + "\xC3\xA9\xC3\xA9", WebNameFault::None},  // 24 bytes, 22 characters
+        {Str('a', 20) + "\xC3\xA9\xC3\xA9", WebNameFault::None},    // 24 bytes, 22 characters
         {Str('a', 21) + "\xC3\xA9\xC3\xA9", WebNameFault::TooLong}, // 25 bytes, 23 characters
         {"caf\xC3\xA9.htm", WebNameFault::None},
         {"two words.htm", WebNameFault::None},
@@ -31,16 +31,20 @@ TEST(WebSiteFiles, NameRuleCountsBytesAndRefusesWhatTheDriveNeverTakes) {
         {"del\x7F", WebNameFault::ForbiddenByte},
         {Str('b', 30) + "|", WebNameFault::ForbiddenByte},
     };
-    for (const Case& c : cases) EXPECT_EQ(KELMO::CTRLORB::webFileNameFault(c.name), c.fault) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(KELMO::CTRLORB::webFileNameFault(c.name), c.fault) << c.name;
     for (const char forbidden : Str("\\:*?\"<>|"))
-        EXPECT_EQ(KELMO::CTRLORB::webFileNameFault(Str("a") + forbidden + "b"), WebNameFault::ForbiddenByte) << forbidden;
+        EXPECT_EQ(KELMO::CTRLORB::webFileNameFault(Str("a") + forbidden + "b"),
+                  WebNameFault::ForbiddenByte)
+            << forbidden;
 }
 
 TEST(WebSiteFiles, ListsTheRegularVisibleFilesDirectlyInTheFolderSortedByName) {
     testing_support::TempDir tmp;
     const fs::path site = tmp.path() / "site";
     fs::create_directories(site / "img");
-    for (const char* name : {"index.htm", "b.css", "B.js", ".hidden", "img/logo.jpg"}) std::ofstream(site / name) << "x";
+    for (const char* name : {"index.htm", "b.css", "B.js", ".hidden", "img/logo.jpg"})
+        std::ofstream(site / name) << "x";
     std::ofstream(tmp.path() / "outside.txt") << "x";
     fs::create_symlink(tmp.path() / "outside.txt", site / "linked.txt");
     fs::create_symlink(tmp.path() / "gone", site / "dangling.txt");
@@ -53,5 +57,6 @@ TEST(WebSiteFiles, ListsTheRegularVisibleFilesDirectlyInTheFolderSortedByName) {
     EXPECT_EQ(KELMO::CTRLORB::webSiteFileNames(site.string() + "/"),
               (std::vector<Str>{"B.js", "b.css", "index.htm", "linked.txt"}));
     EXPECT_TRUE(KELMO::CTRLORB::webSiteFileNames((tmp.path() / "missing").string()).empty());
-    EXPECT_TRUE(KELMO::CTRLORB::webSiteFileNames((site / "index.htm").string()).empty()) << "a file is no folder";
+    EXPECT_TRUE(KELMO::CTRLORB::webSiteFileNames((site / "index.htm").string()).empty())
+        << "a file is no folder";
 }

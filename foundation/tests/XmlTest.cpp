@@ -46,6 +46,10 @@ TEST_F(XmlTest, WalkYieldsElementsCommentsAndInstructionsButNoBlankText) {
     ASSERT_TRUE(root.node);
     EXPECT_EQ(root.name(), "ROOT");
     EXPECT_EQ(childNames(root), (Names{"A", "#comment", "tool", "B", "#text"}));
+    std::vector<bool> elements;
+    for (XMLNode child = root.firstChild(); child.node; child = root.nextChild()) elements.push_back(child.isElement());
+    EXPECT_EQ(elements, (std::vector<bool>{true, false, false, true, false})) << "an instruction is no element";
+    EXPECT_FALSE(XMLNode().isElement());
 
     XMLNode b = root.selectSingleNode("B");
     XMLNode cdata = b.firstChild();

@@ -1,0 +1,53 @@
+// The list of COM ports the user chooses from.
+#include "wndFendra.h"
+
+#include "QtText.h"
+#include "SystemSerialPorts.h"
+
+#include "foundation/TraceLog.h"
+
+#include <QComboBox>
+
+namespace {
+
+constexpr int fallbackPortCount = 30;
+
+KELMO::Str upperCase(KELMO::Str text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+} // namespace
+
+void TfrmFendra::loadSystemCOMlist(QStringList& items) {
+    KELMO_LOG("Loading COM list");
+    bool useFallback = true;
+    try {
+        items.clear();
+        KELMO_LOG("Get COM list from the serial devices");
+        for (const SystemSerialPort& listed : systemSerialPorts()) {
+            const KELMO::Str text = upperCase(listed.port).trim();
+            KELMO_LOG((KELMO::Str(listed.device) + " = " + text).c_str());
+            // At most five characters: port numbers up to 99.
+            if (text.compare(0, 3, "COM") == 0 && text.size() <= 5) items << toQ(text);
+        }
+        useFallback = items.isEmpty();
+    } catch (...) {
+    }
+    if (!useFallback) return;
+    items.clear();
+    for (int number = 1; number <= fallbackPortCount; ++number)
+        items << QStringLiteral("COM%1").arg(number);
+}
+
+void TfrmFendra::btnRefreshCOMlistClick(QObject*) {
+    const QString remembered = cmbSelectComPort->currentText();
+    cmbSelectComPort->clear();
+    QStringList ports;
+    loadSystemCOMlist(ports);
+    cmbSelectComPort->addItems(ports);
+    const int kept =
+        cmbSelectComPort->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    cmbSelectComPort->setCurrentIndex(kept >= 0 ? kept : (ports.isEmpty() ? -1 : 0));
+}

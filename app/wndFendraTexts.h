@@ -1,0 +1,16 @@
+#pragma once
+
+#include "foundation/Str.h"
+
+// The texts of the main window's unit. The messages start in English and take
+// their translation once, when the window applies its texts; the others are
+// never translated.
+extern KELMO::Str PROGRAM_NAME;
+extern KELMO::Str HWCONFIG_FILE;
+extern KELMO::Str INI_FILE;
+#define WINDOW_MESSAGE(id, english) extern KELMO::Str id;
+#include "app/WindowTexts.def"
+extern KELMO::Str OEM_NAME;
+
+// The maker's web address shown and opened by the footer link.
+extern const KELMO::Str MAKER_SITE;

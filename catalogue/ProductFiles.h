@@ -1,0 +1,17 @@
+#pragma once
+
+#include "foundation/Str.h"
+
+#include <set>
+
+// Full paths of a product's application files: the files named "*.bin" or
+// "*.pxdb" (letter case ignored, as the folder search does) that are regular
+// files, in folder and in its sub-folders at any depth. Each path is folder, a
+// "/" when folder does not end in one, and the path below it. Links are followed,
+// except a link back to a folder on the current path, so a loop of links ends.
+// A missing folder gives none.
+std::set<KELMO::Str> listApplicationFiles(const KELMO::Str& folder);
+
+// The version a listed file belongs to: the name of the first folder below folder
+// on its path, or the file's own name when it lies directly in folder.
+KELMO::Str applicationFileVersion(const KELMO::Str& folder, const KELMO::Str& path);

@@ -1,0 +1,61 @@
+#include "catalogue/ProductFiles.h"
+#include "platform/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using KELMO::Str;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProductFilesTest : public ::testing::Test {
+protected:
+    void file(const std::string& relative) {
+        const fs::path path = tmp.path() / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+    }
+    Str at(const std::string& relative) const { return (tmp.path() / relative).string(); }
+
+    testing_support::TempDir tmp;
+};
+
+} // namespace
+
+TEST_F(ProductFilesTest, FilesAtEveryDepthAndBesideSubFolders) {
+    file("P/V1/app.pxdb");
+    file("P/V1/beta/app.bin");
+    file("P/V1/app.pxde");
+    file("P/Y.bin");
+    file("P/V2/APP.BIN");
+    file("P/V2/notes.txt");
+    fs::create_symlink(tmp.path() / "P/gone.bin", tmp.path() / "P/V2/dangling.bin");
+    fs::create_directory(tmp.path() / "P/V2/app.bin.d");
+
+    const std::set<Str> expected{at("P/V1/app.pxdb"), at("P/V1/beta/app.bin"), at("P/V2/APP.BIN"),
+                                 at("P/Y.bin")};
+    EXPECT_EQ(listApplicationFiles(at("P")), expected);
+    EXPECT_EQ(listApplicationFiles(at("P") + "/"), expected);
+
+    EXPECT_EQ(applicationFileVersion(at("P"), at("P/V1/app.pxdb")), "V1");
+    EXPECT_EQ(applicationFileVersion(at("P") + "/", at("P/V1/beta/app.bin")), "V1");
+    EXPECT_EQ(applicationFileVersion(at("P"), at("P/Y.bin")), "Y.bin");
+}
+
+TEST_F(ProductFilesTest, LinksAreFollowedButALoopEnds) {
+    file("Shared/V9/shared.pxdb");
+    file("P/V1/app.pxdb");
+    fs::create_directory_symlink(tmp.path() / "Shared/V9", tmp.path() / "P/V9");
+    fs::create_directory_symlink(tmp.path() / "P", tmp.path() / "P/V1/up");
+    EXPECT_EQ(listApplicationFiles(at("P")),
+              (std::set<Str>{at("P/V1/app.pxdb"), at("P/V9/shared.pxdb")}));
+}
+
+TEST_F(ProductFilesTest, MissingOrEmptyFolderGivesNone) {
+    fs::create_directories(tmp.path() / "Empty");
+    EXPECT_TRUE(listApplicationFiles(at("Missing")).empty());
+    EXPECT_TRUE(listApplicationFiles(at("Empty")).empty());
+}
