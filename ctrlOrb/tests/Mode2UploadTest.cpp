@@ -181,9 +181,7 @@ TEST_F(Mode2UploadTest, PassingTheTimeLimitIsTheSizeErrorAndLeavesTheUsersFilesA
 
 TEST_F(Mode2UploadTest, AbortBetweenBlocksEndsWithTheUploadTexts) {
     setup.stored[sim::ShellFile::Program] = image(5000, 3);
-    onSleep = [fired = false]() mutable {
-        if (!fired && dwlPhaseText.get() == "STR_MSG_READING_BLOCK 2") fired = requestDwlTermination();
-    };
+    abortAtPhase("STR_MSG_READING_BLOCK 2");
     const EndSnapshot end = upload();
     EXPECT_EQ(end.state, DwlState::Aborted);
     EXPECT_EQ(end.result, "STR_MSG_ABORTED ");

@@ -214,9 +214,7 @@ TEST_F(WebSiteTest, EraseOnly) {
 
 TEST_F(WebSiteTest, AbortDuringTheSecondBlockSendsNoThirdAndSurfacesAfterTheClosingWait) {
     write("big.htm", 3000);
-    onSleep = [fired = false]() mutable {
-        if (!fired && dwlPhaseText.get() == "STR_MSG_WRITING_BLOCK 2") fired = requestDwlTermination();
-    };
+    abortAtPhase("STR_MSG_WRITING_BLOCK 2");
     const EndSnapshot end = sendWeb(site);
     EXPECT_EQ(end.state, DwlState::Aborted);
     EXPECT_EQ(end.result, "STR_MSG_ABORTED ");
