@@ -82,6 +82,10 @@ KELMO::Str ExtractFileName(const KELMO::Str& path) {
     return slash != KELMO::Str::npos ? KELMO::Str(path.substr(slash + 1)) : path;
 }
 
+KELMO::Str IncludeTrailingPathDelimiter(const KELMO::Str& path) {
+    return !path.empty() && path.back() == '/' ? path : path + "/";
+}
+
 ElapsedFields decodeElapsed(std::int64_t elapsedMs) {
     if (elapsedMs < 0) elapsedMs = 0;
     const std::int64_t seconds = elapsedMs / 1000;

@@ -19,6 +19,8 @@ KELMO::Str ChangeFileExt(const KELMO::Str& path, const KELMO::Str& ext);
 KELMO::Str ExtractFileExt(const KELMO::Str& path);
 // The file-name part: the text after the last "/".
 KELMO::Str ExtractFileName(const KELMO::Str& path);
+// The path with a "/" appended unless it ends in one already.
+KELMO::Str IncludeTrailingPathDelimiter(const KELMO::Str& path);
 
 // Minute and second fields of an elapsed time (hours dropped, as the class
 // library's time decoding gives them).

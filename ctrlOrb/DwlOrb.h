@@ -47,17 +47,26 @@ public:
     void dwlKernel();
     void dwlProg();
 
-    // Steps of download modes 1 and 2 and the web transfers; those not built
-    // yet end the run with a DeviceError that says so.
+    // Steps of download modes 1 and 2, the upload and the web transfers.
     void dwlKernelMode1();
     void dwlProgMode1();
     void checkFlashWithProgDwl_Mode1();
     bool dwlProgMode2(bool pages, KELMO::Str& failPhase, KELMO::Str& failResult);
     bVect dwlProgExtractFromController(bool pages);
+    KELMO::Str readInfoReport();
+
+    // The mode 2 read-back of the application (pages false) or its ZAVI pages
+    // through the shell (DwlOrbMode2Read.cpp).
+    bVect readFlashMode2(bool pages);
+
+    // The web drive 2: of a mode 2 controller (DwlOrbWeb.cpp). The transfers
+    // take the folder's or file's path from programImage and then use it as
+    // the buffer of the file being sent.
     bool formatWebDrive();
+    // One attempt at writing programImage as the file name on the drive.
+    bool dwlWebFile(KELMO::Str name);
     bool dwlWebSingleFile();
     bool dwlWebSite();
-    KELMO::Str readInfoReport();
 
 private:
     friend void runDwlJob(DwlOrb* engine);
@@ -114,6 +123,16 @@ private:
     void settleAfterResend(std::int64_t exchangeStartMs);
     // bytesDone over the divisor, never above 1000.
     void publishProgress(std::uint64_t bytesDone, std::uint32_t divisor);
+
+    // The web site: names checked before anything is sent, files read whole before their attempts.
+    bool webFileNameAccepted(const KELMO::Str& name, const char* function);
+    bool loadFileBytes(const char* path, KELMO::Str& why);
+    bool dwlWebFileAttempts(const KELMO::Str& path, const KELMO::Str& name);
+
+    // The mode 2 read-back's steps.
+    std::uint32_t readShellFileSize(const KELMO::Str& target, const KELMO::Str& name);
+    bVect readShellFileBlocks(const KELMO::Str& target, std::uint32_t size);
+    [[noreturn]] void uploadSizeError();
 };
 
 // Requests termination of the running engine and joins every worker thread,

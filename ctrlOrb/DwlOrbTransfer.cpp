@@ -4,9 +4,9 @@
 #include "texts/Commonlangstr.h"
 #include "EngineLog.h"
 #include "EngineTexts.h"
+#include "ShellLink.h"
 #include "SuiteConstants.h"
 #include "UploadFile.h"
-
 
 namespace KELMO::CTRLORB {
 
@@ -94,13 +94,24 @@ void DwlOrb::transferUpload() {
     }
 }
 
+bVect DwlOrb::dwlProgExtractFromController(bool pages) {
+    engineSleep(50);
+    dwlPhaseText = STR_MSG_START_READING_FLASH;
+    // Download modes other than 1 and 2 have no upload: nothing is exchanged.
+    bVect data;
+    if (downloadMode == 1) data = extractMode1();
+    if (downloadMode == 2) data = readFlashMode2(pages);
+    engineSleep(10);
+    return data;
+}
+
 void DwlOrb::saveUploadedFile(const KELMO::Str& path, const bVect& image) {
     if (!writeFileWhole(path, image)) DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR + ": " + path);
 }
 
 void DwlOrb::transferWeb() {
     if (readFlag(param("OnlyFormat_WEB"))) {
-        setBaud(921600);
+        setBaud(shellBaud);
         const bool ok = formatWebDrive();
         setBreak(true);
         if (ok) {

@@ -1,7 +1,6 @@
 #include "ShellLink.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace KELMO::CTRLORB {
 
@@ -50,9 +49,7 @@ void wakeUpShell(DwlLink& link) {
     } while (link.rxCount() == 0 && round < 10);
 }
 
-bool sendShellText(DwlLink& link, const char* text) {
-    return link.sendRaw(bVect(text, text + std::strlen(text)));
-}
+bool sendShellText(DwlLink& link, const KELMO::Str& text) { return link.sendRaw(bVect(text.begin(), text.end())); }
 
 bool sendShellBlock(DwlLink& link, const bVect& data, std::size_t first, std::size_t count) {
     const auto begin = data.begin() + static_cast<std::ptrdiff_t>(first);

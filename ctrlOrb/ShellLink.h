@@ -48,7 +48,7 @@ bool waitText(DwlLink& link, KELMO::Str& received, int maxPolls, const KELMO::St
 void wakeUpShell(DwlLink& link);
 
 // A command as one frame, with no terminating zero.
-bool sendShellText(DwlLink& link, const char* text);
+bool sendShellText(DwlLink& link, const KELMO::Str& text);
 
 // Sends count bytes of data from first as one block and judges its
 // acknowledgement: accepted when one "*" per started group of 64 bytes came

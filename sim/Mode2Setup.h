@@ -2,14 +2,17 @@
 
 #include "platform/DriveList.h"
 #include "platform/SerialDevices.h"
+#include "platform/SerialPort.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace sim {
 
 // A file of the shell: what a transfer or a fault concerns.
-enum class ShellFile { Any, Program, Pages };
+enum class ShellFile { Any, Program, Pages, Web };
 
 const char* toString(ShellFile file);
 
@@ -20,14 +23,28 @@ enum class ShellFaultKind {
     TooFewStars,   // the block gets one "*" fewer than its groups
     NoClosingLine, // the file ends without "file transfer closed\r\n"; the status still follows
     VanishMidFile, // the port vanishes when the block arrives, for good
+    // The web drive.
+    EraseUnanswered, // "format 2" is echoed and nothing more: the drive is not erased
+    PromptAtBreak,   // only the `breaks`th break after each command line (or the start) gets the prompt
+    // Reading a file back ("getApplication"); attempt counts the file's size queries, block the
+    // block requests after the latest of them.
+    SizeLine,         // the size line holds `text` in place of the size
+    NoEcho,           // the size query is answered without any echo
+    BlockExtraByte,   // the block reply ends with one byte more
+    BlockMissingByte, // the block reply lacks its last byte
+    SlowReply,        // the block reply comes `ms` later
 };
 
 // One fault of the shell, for the transfers of a file it selects.
 struct ShellFault {
     ShellFaultKind kind = ShellFaultKind::Silent;
     ShellFile file = ShellFile::Any;
-    int attempt = 0; // the nth transfer of that file, from 1; 0: every one
-    int block = 1;   // block faults: the nth block of the transfer, from 1
+    int attempt = 0;       // the nth transfer of that file, from 1; 0: every one
+    int block = 1;         // block faults: the nth block of the transfer, from 1; 0: every one
+    std::string name = {}; // web files: the one of this name (as received); empty: any
+    std::string text = {}; // SizeLine: the line's text
+    int ms = 0;            // SlowReply: the delay
+    int breaks = 1;        // PromptAtBreak: the break that gets the prompt
 };
 
 // What the machine sees of the controller after it restarted.
@@ -81,6 +98,10 @@ struct Mode2Setup {
     std::vector<std::string> pagesStatus{"P"};
     std::string report = "Controller KOLV PLC-20\r\nFirmware 2.4.1\r\nApplication accepted\r\n";
     bool endlessReport = false; // the report never ends: more of it at every read
+    // The application and pages the controller holds from the start, as if accepted.
+    std::map<ShellFile, platform::Bytes> stored;
+    // Called when the shell erases its web drive (tests: change the PC's files at that moment).
+    std::function<void()> onFormat;
     std::vector<ShellFault> faults;
     UsbSetup usb;
 };

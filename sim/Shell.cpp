@@ -19,6 +19,7 @@ const char* toString(ShellFile file) {
     case ShellFile::Any: return "Any";
     case ShellFile::Program: return "Program";
     case ShellFile::Pages: return "Pages";
+    case ShellFile::Web: return "Web";
     }
     return "?";
 }
@@ -27,6 +28,9 @@ const Shell::Command Shell::commands[] = {
     {"program", &Shell::receiveProgram},
     {"zavi", &Shell::receivePages},
     {"type 1:\\info.txt", &Shell::typeReport},
+    {"format 2", &Shell::formatWebDrive},
+    {"snd 2:", &Shell::receiveWebFile},
+    {"getApplication ", &Shell::sendApplication},
 };
 
 std::vector<Answer> Shell::hear(const Bytes& bytes, std::int64_t timeMs) {
@@ -41,13 +45,18 @@ std::vector<Answer> Shell::hear(const Bytes& bytes, std::int64_t timeMs) {
             line += static_cast<char>(b);
             continue;
         }
-        // CR LF ends a line once.
-        if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') answer.reply.push_back(bytes[++i]);
+        // CR LF ends a line once; a CR alone is echoed as a line end all the same.
+        if (b == '\r') {
+            const bool lf = i + 1 < bytes.size() && bytes[i + 1] == '\n';
+            if (lf) ++i;
+            answer.reply.push_back('\n');
+        }
         if (line.empty()) continue;
         const std::string command = line;
         line.clear();
+        breaksSinceLine = 0;
         history.commands.push_back(command);
-        runCommand(command, timeMs, answer.reply);
+        runCommand(command, timeMs, answer);
         if (receiving && i + 1 < bytes.size()) {
             // Bytes behind the command in the same write are the file's first.
             Answer data = receiveBlock(bytes, i + 1, timeMs);
@@ -59,36 +68,38 @@ std::vector<Answer> Shell::hear(const Bytes& bytes, std::int64_t timeMs) {
     return {answer};
 }
 
-void Shell::runCommand(const std::string& command, std::int64_t timeMs, Bytes& reply) {
+void Shell::runCommand(const std::string& command, std::int64_t timeMs, Answer& answer) {
     for (const Command& c : commands) {
         const std::string word = c.word;
         const bool prefix = word.back() == ' ' || word.back() == ':';
         if (prefix ? command.rfind(word, 0) == 0 : command == word) {
-            (this->*c.handler)(command, timeMs, reply);
+            (this->*c.handler)(command, timeMs, answer);
             return;
         }
     }
-    append(reply, "unknown command\r\n>");
+    append(answer.reply, "unknown command\r\n>");
 }
 
-void Shell::receiveProgram(const std::string&, std::int64_t timeMs, Bytes& reply) {
-    startFile(ShellFile::Program, "send file to program user space\r\n\n", timeMs, reply);
+void Shell::receiveProgram(const std::string&, std::int64_t timeMs, Answer& answer) {
+    startFile(ShellFile::Program, "", "send file to program user space\r\n\n", timeMs, answer.reply);
 }
 
-void Shell::receivePages(const std::string&, std::int64_t timeMs, Bytes& reply) {
-    startFile(ShellFile::Pages, "send file to program zavi pages\r\n\n", timeMs, reply);
+void Shell::receivePages(const std::string&, std::int64_t timeMs, Answer& answer) {
+    startFile(ShellFile::Pages, "", "send file to program zavi pages\r\n\n", timeMs, answer.reply);
 }
 
-void Shell::typeReport(const std::string&, std::int64_t, Bytes& reply) {
-    append(reply, setup.report);
+void Shell::typeReport(const std::string&, std::int64_t, Answer& answer) {
+    append(answer.reply, setup.report);
     if (setup.endlessReport) chattering = true;
-    else append(reply, ">");
+    else append(answer.reply, ">");
 }
 
-void Shell::startFile(ShellFile file, const char* goAhead, std::int64_t timeMs, Bytes& reply) {
+void Shell::startFile(ShellFile file, const std::string& name, const char* goAhead, std::int64_t timeMs,
+                      Bytes& reply) {
     ShellTransfer transfer;
     transfer.file = file;
-    transfer.attempt = ++attempts[file];
+    transfer.name = name;
+    transfer.attempt = ++attempts[{file, name}];
     history.transfers.push_back(transfer);
     receiving = true;
     unacknowledged = 0;
@@ -135,10 +146,13 @@ Answer Shell::receiveBlock(const Bytes& bytes, std::size_t from, std::int64_t ti
 std::vector<ShellOutput> Shell::onBreak(std::int64_t timeMs) {
     if (silent()) return {};
     ++history.breaks;
+    ++breaksSinceLine;
     receiving = false;
     chattering = false;
     unacknowledged = 0;
     line.clear();
+    const ShellFault* late = faultFor(ShellFaultKind::PromptAtBreak, ShellFile::Any, "", 0, 0);
+    if (late && breaksSinceLine < late->breaks) return {};
     return {{text(prompt), timeMs}};
 }
 
@@ -164,6 +178,8 @@ void Shell::closeFile(std::vector<ShellOutput>& out) {
     if (!fault(ShellFaultKind::NoClosingLine)) {
         out.push_back({text("file transfer closed\r\n"), closedAt});
         transfer.closed = true;
+        // A web file is on the drive once the shell has closed it; it gets no status.
+        if (transfer.file == ShellFile::Web) history.webDrive[transfer.name] = transfer.data;
     }
     // The application and its pages are checked and get a status; other files would not.
     const std::vector<std::string>* statuses = nullptr;
@@ -191,14 +207,20 @@ void Shell::restart() {
 }
 
 const ShellFault* Shell::fault(ShellFaultKind kind, int block) const {
-    const ShellTransfer* current = history.transfers.empty() ? nullptr : &history.transfers.back();
+    if (kind == ShellFaultKind::Silent) return faultFor(kind, ShellFile::Any, "", 0, 0);
+    if (history.transfers.empty()) return nullptr;
+    const ShellTransfer& current = history.transfers.back();
+    return faultFor(kind, current.file, current.name, current.attempt, block);
+}
+
+const ShellFault* Shell::faultFor(ShellFaultKind kind, ShellFile file, const std::string& name, int attempt,
+                                  int block) const {
     for (const ShellFault& f : setup.faults) {
         if (f.kind != kind) continue;
-        if (kind == ShellFaultKind::Silent) return &f;
-        if (!current) continue;
-        if (f.file != ShellFile::Any && f.file != current->file) continue;
-        if (f.attempt != 0 && f.attempt != current->attempt) continue;
-        if (block > 0 && f.block != block) continue;
+        if (f.file != ShellFile::Any && f.file != file) continue;
+        if (!f.name.empty() && f.name != name) continue;
+        if (f.attempt != 0 && f.attempt != attempt) continue;
+        if (block > 0 && f.block != 0 && f.block != block) continue;
         return &f;
     }
     return nullptr;

@@ -43,6 +43,12 @@ TEST(ClassLibrary, ExtractFileExtAndNameTakeTheLastParts) {
     }
 }
 
+TEST(ClassLibrary, IncludeTrailingPathDelimiterAddsOneSlashOnly) {
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/site"), "/site/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/site/"), "/site/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter(""), "/");
+}
+
 TEST(ClassLibrary, ElapsedTimeDropsWholeHours) {
     const auto run = decodeElapsed((61 * 60 + 7) * 1000 + 999);
     EXPECT_EQ(run.minutes, 1);

@@ -2,9 +2,7 @@
 
 #include "ctrlOrb/EngineTexts.h"
 #include "foundation/tests/LogFixture.h"
-#include "platform/DriveList.h"
 #include "platform/PlatformError.h"
-#include "platform/SerialDevices.h"
 #include "platform/tests/TempDir.h"
 #include "texts/Commonlangstr.h"
 
@@ -298,29 +296,6 @@ TEST_F(DwlJobTest, PortThatCannotOpenFails) {
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_EQ(end.result, "Cannot open COM port 9");
-}
-
-TEST_F(DwlJobTest, StepsNotYetAvailableNeverReportSuccess) {
-    // Mode 2 finds its controller's port through the recovery: COM5 here.
-    platform::SerialDevice controller;
-    controller.comNumber = 5;
-    controller.name = "COM5";
-    controller.vendorId = "0483";
-    platform::setDriveListHook([] { return std::vector<platform::DriveRecord>{}; });
-    platform::setSerialDeviceListHook([controller] { return std::vector<platform::SerialDevice>{controller}; });
-    struct Case {
-        int mode;
-        int op;
-        const char* params;
-    };
-    for (const Case c : {Case{2, DwlOp::DownloadWeb, ""}, Case{2, DwlOp::Upload, ""}}) {
-        start("COM5", {{"DownloadMode", KELMO::Str(c.mode)}}, c.op, {1}, {2});
-        const EndSnapshot end = waitForEnd();
-        EXPECT_EQ(end.state, DwlState::Failed) << c.mode << "/" << c.op;
-        EXPECT_EQ(end.result.rfind("Not available in this version: ", 0), 0u) << end.result;
-    }
-    platform::setDriveListHook({});
-    platform::setSerialDeviceListHook({});
 }
 
 TEST_F(DwlJobTest, UploadInModeZeroFailsWithoutTouchingTheFile) {

@@ -107,9 +107,7 @@ TEST_F(Mode2DownloadTest, SilentShellEndsInAConnectionErrorAfterItsWaits) {
 }
 
 TEST_F(Mode2DownloadTest, AbortDuringTheThirdBlockSendsTwoAndSurfacesAfterTheClosingWait) {
-    onSleep = [fired = false]() mutable {
-        if (!fired && dwlPhaseText.get() == "STR_MSG_WRITING_BLOCK 2") fired = requestDwlTermination();
-    };
+    abortAtPhase("STR_MSG_WRITING_BLOCK 2");
     const EndSnapshot end = download({}, image(5000, 11));
     EXPECT_EQ(end.state, DwlState::Aborted);
     EXPECT_EQ(end.result, "STR_MSG_ABORTED ");

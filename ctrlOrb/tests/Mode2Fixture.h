@@ -67,6 +67,13 @@ protected:
         return at;
     }
 
+    // The window's abort, once, at the first sleep of the worker that shows this phase.
+    void abortAtPhase(const std::string& phase) {
+        onSleep = [phase, fired = false]() mutable {
+            if (!fired && KELMO::CTRLORB::dwlPhaseText.get() == phase) fired = KELMO::CTRLORB::requestDwlTermination();
+        };
+    }
+
     bool commandSeen(const std::string& command) const {
         const auto commands = controller.shellRecord().commands;
         return std::find(commands.begin(), commands.end(), command) != commands.end();

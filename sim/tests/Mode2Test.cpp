@@ -1,4 +1,4 @@
-#include "SimFixture.h"
+#include "ShellFixture.h"
 
 #include "platform/DriveList.h"
 #include "platform/MediumRemoval.h"
@@ -7,27 +7,7 @@
 
 using namespace simtest;
 
-namespace {
-
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-// A mode 2 controller on COM 3, its port opened at the shell's settings.
-class Mode2Test : public SimFixture {
-protected:
-    void start(const sim::Mode2Setup& setup = {}) {
-        controller.setMode2(setup);
-        openAt(sim::Shell::baud, platform::Parity::None);
-    }
-    // Writes, lets waitMs pass and returns what arrived (reading lets the shell act on time).
-    std::string say(const std::string& s, int waitMs = 50) { return str(exchange(text(s), waitMs)); }
-    std::string wait(int ms) {
-        virtualClock.advance(ms);
-        return str(port->takeAvailable());
-    }
-};
-
-} // namespace
+using Mode2Test = ShellFixture;
 
 TEST_F(Mode2Test, PromptOnEveryBreakAndCommandsEchoed) {
     start();
