@@ -8,23 +8,15 @@ namespace sim {
 
 using platform::PortEvent;
 
-Controller::Controller(int comNumber, int lineType)
-    : com(comNumber), lines(lineType), flashMemory(0, {}, 0xFF) {
-    platform::setSerialPortFactory([this]() -> std::unique_ptr<platform::SerialPort> {
-        std::shared_ptr<PortLink> link;
-        {
-            std::lock_guard guard(lock);
-            link = std::make_shared<PortLink>(this, static_cast<int>(links.size()) + 1);
-            links.push_back(link);
-        }
-        // The port is made outside the controller's lock, which is always taken after a port's.
-        return std::make_unique<SimPort>(std::move(link));
-    });
+Controller::Controller(int comNumber, int lineType, Attachment attachedBy)
+    : com(comNumber), attachment(attachedBy), lines(lineType), flashMemory(0, {}, 0xFF) {
+    if (attachment == Attachment::Process)
+        platform::setSerialPortFactory([this]() -> std::unique_ptr<platform::SerialPort> { return makePort(); });
 }
 
 Controller::~Controller() {
     endMode2();
-    platform::setSerialPortFactory({});
+    if (attachment == Attachment::Process) platform::setSerialPortFactory({});
     std::vector<std::weak_ptr<PortLink>> all;
     {
         std::lock_guard guard(lock);
@@ -32,6 +24,17 @@ Controller::~Controller() {
     }
     for (auto& weak : all)
         if (auto link = weak.lock()) link->detachController();
+}
+
+std::unique_ptr<SimPort> Controller::makePort() {
+    std::shared_ptr<PortLink> link;
+    {
+        std::lock_guard guard(lock);
+        link = std::make_shared<PortLink>(this, static_cast<int>(links.size()) + 1);
+        links.push_back(link);
+    }
+    // The port is made outside the controller's lock, which is always taken after a port's.
+    return std::make_unique<SimPort>(std::move(link));
 }
 
 void Controller::setLineType(int lineType) {
@@ -149,6 +152,13 @@ Flash Controller::flash() const {
 Mode1Responder Controller::mode1State() const {
     std::lock_guard guard(lock);
     return mode1;
+}
+
+ProgrammingRates Controller::programmingRates() const {
+    std::lock_guard guard(lock);
+    if (shell) return {};
+    if (mode1Chosen) return {mode1.setup().bootRate, mode1.setup().kernelRate};
+    return {mode0.bootRate, mode0.kernelRate};
 }
 
 bool Controller::acceptOpen(int, platform::InProcessPort& port) {

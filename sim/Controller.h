@@ -24,6 +24,7 @@
 namespace sim {
 
 class PortLink;
+class SimPort;
 
 // One event of one port the controller's factory made (ports numbered from 1 in creation order).
 struct SimEvent {
@@ -41,11 +42,23 @@ struct Exchange {
     std::int64_t dueMs = 0;  // when the last reply byte reaches the port's owner
 };
 
+// Where a controller's ports come from: the process's serial-port factory, so that
+// platform::makeSerialPort attaches every port of the process to it; or makePort
+// alone, for a controller that serves another program (ServedController).
+enum class Attachment { Process, Served };
+
+// The rates of a family's programming mode; 0 where the family has none (the text shell).
+struct ProgrammingRates {
+    int boot = 0;
+    int kernel = 0;
+};
+
 // A simulated controller on COM comNumber, plugged into the process for its
 // lifetime: every port made by platform::makeSerialPort is attached to it, and
 // opening one works only with this COM number, only while no other of its ports
 // is open, and only while the controller is plugged in. It runs on the process
 // clock (use a VirtualClock in tests) and keeps a record of everything it saw.
+// A served controller touches nothing of the process: no factory, no hooks.
 //
 // In run mode its Modbus slave answers (19200 baud, even parity); in
 // programming mode the mode 0 boot ROM listens at the boot rate and, once
@@ -54,12 +67,14 @@ struct Exchange {
 // Every call is thread-safe.
 class Controller {
 public:
-    explicit Controller(int comNumber, int lineType = 0);
+    explicit Controller(int comNumber, int lineType = 0, Attachment attachment = Attachment::Process);
     ~Controller();
     Controller(const Controller&) = delete;
     Controller& operator=(const Controller&) = delete;
 
     int comNumber() const { return com; }
+    // A new, closed port attached to this controller.
+    std::unique_ptr<SimPort> makePort();
 
     // Setup; each takes effect from the next event.
     void setLineType(int lineType);
@@ -89,6 +104,8 @@ public:
     Flash flash() const;
     // A copy of the mode 1 side: boot ROM (RAM, blocks), kernel and flash.
     Mode1Responder mode1State() const;
+    // The boot and kernel rates of the family set up last.
+    ProgrammingRates programmingRates() const;
 
     // Called by the ports (PortLink).
     bool acceptOpen(int portId, platform::InProcessPort& port);
@@ -98,8 +115,12 @@ public:
     // Download mode 2 (ControllerMode2.cpp): the text shell at 921600 baud in
     // place of the programming lines, and the controller's drive and port as the
     // platform's drive list, serial-device list and removal request show them
-    // (the controller installs those hooks and removes them when it goes).
+    // (the controller installs those hooks and removes them when it goes; a
+    // served controller installs none).
     void setMode2(const Mode2Setup& setup);
+    // Moves the USB presence on to the clock's time, as a look at those lists
+    // does. A served controller, which no list of this process shows, calls it itself.
+    void updatePresence();
     ShellRecord shellRecord() const;
     std::vector<PresenceChange> presenceChanges() const;
     int driveReleases() const;
@@ -113,6 +134,8 @@ private:
                   std::vector<Delivery>& deliveries);
     // Moves the USB timeline on to nowMs; a restart starts the shell afresh.
     std::vector<PresenceAct> advanceUsb(std::int64_t nowMs);
+    // The drive list, serial-device list and removal request of the process show the controller.
+    void installHooks();
     // A look at the machine through a hook: the timeline moves on first.
     void touchUsb(const std::function<void(UsbPresence&, std::int64_t nowMs)>& look);
     void applyPresence(const std::vector<PresenceAct>& acts);
@@ -123,6 +146,7 @@ private:
     std::vector<Answer> hear(const platform::InProcessPort& port, const Bytes& bytes, std::int64_t timeMs);
 
     const int com;
+    const Attachment attachment;
     mutable std::mutex lock;
     std::vector<std::weak_ptr<PortLink>> links;
     int openPort = 0;

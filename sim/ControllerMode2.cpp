@@ -20,6 +20,12 @@ void Controller::setMode2(const Mode2Setup& setup) {
         usb = std::make_unique<UsbPresence>(own.usb, platform::clock().nowMs());
         portPresent = usb->portPresent();
     }
+    if (attachment == Attachment::Process) installHooks();
+    if (portPresent) replug();
+    else unplug();
+}
+
+void Controller::installHooks() {
     platform::setDriveListHook([this] {
         std::vector<platform::DriveRecord> drives;
         touchUsb([&](UsbPresence& u, std::int64_t) { drives = u.drives(); });
@@ -36,14 +42,12 @@ void Controller::setMode2(const Mode2Setup& setup) {
         if (!released) reason = disk + ": not the controller's drive";
         return released;
     });
-    if (portPresent) replug();
-    else unplug();
 }
 
 void Controller::endMode2() {
     {
         std::lock_guard guard(lock);
-        if (!usb) return;
+        if (!usb || attachment != Attachment::Process) return;
     }
     platform::setDriveListHook({});
     platform::setSerialDeviceListHook({});
@@ -82,6 +86,10 @@ void Controller::touchUsb(const std::function<void(UsbPresence&, std::int64_t)>&
         look(*usb, now);
     }
     applyPresence(acts);
+}
+
+void Controller::updatePresence() {
+    touchUsb([](UsbPresence&, std::int64_t) {});
 }
 
 void Controller::applyPresence(const std::vector<PresenceAct>& acts) {

@@ -6,6 +6,8 @@ namespace demo {
 namespace {
 
 // Flash layout, rates and addresses of a mode 0 controller as the simulator plays it.
+// The demo controller follows the line's rate, so each product's boot and kernel
+// rates differ from each other and from the identity read's 19200.
 const char* const mode0Processor =
     "<Name>KV16</Name><InitRam>0x2000</InitRam><PrgModeNumLine>0</PrgModeNumLine>"
     "<UseEraseChip>1</UseEraseChip><EraseChipTimeout>20000</EraseChipTimeout>"
@@ -16,11 +18,12 @@ const char* const mode0Processor =
     "<Block><Id>1</Id><From>0x4000</From><Length>0x0800</Length></Block>"
     "<Block><Id>2</Id><From>0x8000</From><Length>0x2000</Length></Block></Blocks>";
 
+// The mode 1 kernel names flash addresses in three bytes: the flash lies below 16 MiB.
 const char* const mode1Processor =
     "<Name>KV32</Name><InitRam>0x20000000</InitRam><PrgModeNumLine>1</PrgModeNumLine>"
     "<BIROMRate>57600</BIROMRate><KernelRate>115200</KernelRate>"
-    "<MinFLASH>0x08000000</MinFLASH><MaxFLASH>0x0803FFFF</MaxFLASH>"
-    "<FlashBaseAddr>0x08000000</FlashBaseAddr><TimeActiveReset>1500</TimeActiveReset>"
+    "<MinFLASH>0x080000</MinFLASH><MaxFLASH>0x0BFFFF</MaxFLASH>"
+    "<FlashBaseAddr>0x080000</FlashBaseAddr><TimeActiveReset>1500</TimeActiveReset>"
     "<GeneralTimeOut>5000</GeneralTimeOut><Blocks>"
     "<Block><Id>0</Id><From>0x0000</From><Length>0x20000</Length></Block>"
     "<Block><Id>1</Id><From>0x20000</From><Length>0x20000</Length></Block></Blocks>";

@@ -1,0 +1,103 @@
+// The demo controller: one product of the catalogue, played by the simulator on a
+// pseudo-terminal and served as COM99 through a link in the port folder, until
+// SIGTERM, SIGINT or SIGHUP ends it and its link.
+// Usage: demo-controller [--catalogue FILE] [--ports FOLDER] PRODUCT
+//   FILE defaults to the demo set the build writes, FOLDER to the program's own
+//   port folder ($FENDRA_PORT_DIR, else ~/.config/fendra/ports), and PRODUCT is a
+//   display name as the window lists it, in any case.
+
+#include "DemoProduct.h"
+
+#include "catalogue/Catalogue.h"
+#include "foundation/Xml.h"
+#include "platform/PortMap.h"
+#include "sim/ServedController.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int demoCom = 99;
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "demo-controller: %s\n", message.c_str());
+    std::exit(2);
+}
+
+struct Options {
+    std::string catalogue = FENDRA_DEMO_CATALOGUE;
+    std::filesystem::path ports = platform::portLinkFolder();
+    std::string product;
+};
+
+Options parse(int argc, char** argv) {
+    Options options;
+    const std::string usage = "usage: demo-controller [--catalogue FILE] [--ports FOLDER] PRODUCT";
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--catalogue" && i + 1 < argc) {
+            options.catalogue = argv[++i];
+        } else if (argument == "--ports" && i + 1 < argc) {
+            options.ports = argv[++i];
+        } else if (argument.rfind("--", 0) == 0 || !options.product.empty()) {
+            fail(usage);
+        } else {
+            options.product = argument;
+        }
+    }
+    if (options.product.empty()) fail(usage);
+    if (options.ports.empty()) fail("no port folder: give --ports or set FENDRA_PORT_DIR");
+    return options;
+}
+
+// The product whose display name matches, ignoring case as the command line does.
+Product findProduct(const std::string& catalogue, const std::string& name) {
+    std::vector<Product> products;
+    try {
+        KELMO::XMLDoc doc;
+        if (!doc.load(catalogue)) fail(catalogue + ": cannot read the catalogue");
+        readCatalogue(doc.documentElement(), [&](const Product& product) { products.push_back(product); });
+    } catch (const std::exception& e) {
+        fail(catalogue + ": " + e.what());
+    } catch (...) {
+        fail(catalogue + ": the catalogue is not usable");
+    }
+    const KELMO::Str wanted = KELMO::Str(name).toLower();
+    for (const Product& product : products)
+        if (product.korvalName.toLower() == wanted) return product;
+    fail(catalogue + ": no product " + name);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    const Product product = findProduct(options.catalogue, options.product);
+
+    // The signals wait for this thread alone; the server's thread inherits the mask.
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stop, signal);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    try {
+        sim::ServedController served(demoCom, options.ports,
+                                     [&](sim::Controller& controller) { demo::playProduct(controller, product); });
+        std::printf("%s (download mode %d) on %s: %s\n", product.korvalName.c_str(), product.processor.DownloadMode,
+                    served.link().c_str(), served.devicePath().c_str());
+        std::fflush(stdout);
+        int signal = 0;
+        sigwait(&stop, &signal);
+    } catch (const std::exception& e) {
+        fail(e.what());
+    } catch (...) {
+        fail("the controller could not be served");
+    }
+    return 0;
+}

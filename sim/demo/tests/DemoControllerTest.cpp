@@ -1,0 +1,173 @@
+// The demo controller as a process: it plays the product of the catalogue it is
+// given on COM99 of the port folder it is given, and takes its link away when told to stop.
+#include "sim/ModbusSlave.h"
+#include "sim/Shell.h"
+#include "sim/tests/ServedLine.h"
+
+#include "platform/TermiosPort.h"
+#include "platform/tests/PseudoTerminal.h"
+#include "platform/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+using platform::Bytes;
+using platform::Parity;
+using simtest::modbusRead;
+using testing_support::takeFromPort;
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const catalogue = R"(<?xml version="1.0" encoding="UTF-8"?>
+<HWCONFIG><CURRENTVERSION>10.0</CURRENTVERSION><PRODUCTS>
+<PRODUCT><NAME>A</NAME><KORVAL_NAME>Alpha-0</KORVAL_NAME><HW_FAMILY>FA</HW_FAMILY>
+  <PROCESSOR><DownloadMode>0</DownloadMode><BIROMRate>4800</BIROMRate><KernelRate>38400</KernelRate>
+  <FlashBaseAddr>0x10000</FlashBaseAddr><Blocks><Block><Id>0</Id><From>0</From><Length>0x400</Length></Block></Blocks>
+  </PROCESSOR></PRODUCT>
+<PRODUCT><NAME>B</NAME><KORVAL_NAME>Beta-1</KORVAL_NAME><HW_FAMILY>FB</HW_FAMILY>
+  <PROCESSOR><DownloadMode>1</DownloadMode><BIROMRate>57600</BIROMRate><KernelRate>115200</KernelRate>
+  <FlashBaseAddr>0x8000</FlashBaseAddr><MinFLASH>0x8000</MinFLASH><MaxFLASH>0x9000</MaxFLASH></PROCESSOR></PRODUCT>
+<PRODUCT><NAME>C</NAME><KORVAL_NAME>Gamma-2</KORVAL_NAME><HW_FAMILY>FC</HW_FAMILY>
+  <PROCESSOR><DownloadMode>2</DownloadMode></PROCESSOR></PRODUCT>
+<PRODUCT><NAME>D</NAME><KORVAL_NAME>Delta</KORVAL_NAME><HW_FAMILY>FD</HW_FAMILY>
+  <PROCESSOR><DownloadMode>0</DownloadMode><BIROMRate>19200</BIROMRate><KernelRate>115200</KernelRate></PROCESSOR></PRODUCT>
+</PRODUCTS></HWCONFIG>
+)";
+
+// One run of the program, stopped (or killed past a generous bound) when the object goes.
+class DemoControllerProcess {
+public:
+    DemoControllerProcess(const fs::path& folder, const std::string& product) {
+        const std::string file = (folder / "hwconfig.xml").string();
+        std::ofstream(file) << catalogue;
+        ports = folder / "ports";
+        std::vector<std::string> args{DEMO_CONTROLLER, "--catalogue", file, "--ports", ports.string(), product};
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (folder / "out.txt").c_str(), O_WRONLY | O_CREAT, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (folder / "err.txt").c_str(), O_WRONLY | O_CREAT, 0600);
+        const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        // A program that did not start counts as one that ended at once.
+        if (error != 0) {
+            ended = true;
+            status = -1;
+        }
+    }
+    ~DemoControllerProcess() {
+        if (!ended) stop();
+    }
+
+    fs::path link() const { return ports / "COM99"; }
+
+    // True once the link is there; false when the program ended first or a generous bound passed.
+    bool served() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (fs::exists(fs::symlink_status(link()))) return true;
+            if (reaped(false)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // The exit code after SIGTERM; -1 when the program did not end by itself in time.
+    int stop() {
+        if (!ended) ::kill(pid, SIGTERM);
+        return finish();
+    }
+    // The exit code of a program that ends by itself.
+    int finish() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!reaped(false) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            reaped(true);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    bool reaped(bool block) {
+        if (!ended && ::waitpid(pid, &status, block ? 0 : WNOHANG) == pid) ended = true;
+        return ended;
+    }
+
+    fs::path ports;
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+};
+
+struct ProductCase {
+    const char* argument;
+    std::string name;
+    int rate;          // where the programming side listens
+    Bytes request;     // what it is asked there
+    std::string reply; // its answer
+};
+
+void PrintTo(const ProductCase& c, std::ostream* os) { *os << c.argument; }
+
+class DemoControllerTest : public ::testing::TestWithParam<ProductCase> {
+protected:
+    testing_support::TempDir folder;
+};
+
+} // namespace
+
+TEST_P(DemoControllerTest, PlaysTheProductOnCom99UntilStopped) {
+    const ProductCase& c = GetParam();
+    DemoControllerProcess program(folder.path(), c.argument);
+    ASSERT_TRUE(program.served());
+    ::setenv("FENDRA_PORT_DIR", (folder.path() / "ports").c_str(), 1);
+    {
+        platform::TermiosPort port;
+        port.setComNumber(99);
+        port.setParity(Parity::Even);
+        port.open();
+        port.write(modbusRead(sim::nameRegister, 8));
+        const Bytes identity = takeFromPort(port, 21);
+        ASSERT_EQ(identity.size(), 21u);
+        EXPECT_EQ(std::string(identity.begin() + 3, identity.begin() + 3 + c.name.size()), c.name);
+
+        port.setParity(Parity::None);
+        port.setBaud(c.rate);
+        if (!c.request.empty()) port.write(c.request);
+        EXPECT_EQ(simtest::takeUntil(port, c.reply), c.reply);
+    }
+    ::unsetenv("FENDRA_PORT_DIR");
+    EXPECT_EQ(program.stop(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(program.link())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DemoControllerTest,
+                         ::testing::Values(ProductCase{"alpha-0", "Alpha-0", 4800, {0x18}, "\x11"},
+                                           ProductCase{"BETA-1", "Beta-1", 57600, {0x00, 0x55, 0x66, 0x77, 0x88}, "F"},
+                                           // The change to the shell's rate is its break.
+                                           ProductCase{"Gamma-2", "Gamma-2", sim::Shell::baud, {}, "\r\nkolv terminal\r\n>"}));
+
+TEST(DemoControllerRefusals, AnUnknownProductOrRatesThatCannotBeToldApartEndTheProgram) {
+    for (const char* product : {"Omega", "Delta"}) {
+        testing_support::TempDir folder;
+        DemoControllerProcess program(folder.path(), product);
+        EXPECT_FALSE(program.served()) << product;
+        EXPECT_EQ(program.finish(), 2) << product;
+    }
+}
