@@ -99,6 +99,12 @@ public:
     bool isServiceLevel1();
     bool isServiceLevel2();
 
+    // The settings file "Fendra.ini" (wndFendraIniFile.cpp). Loading applies the
+    // stored choices and is true when every key was read; saving keeps what
+    // the file holds besides and raises when the file cannot be written.
+    bool loadIniFile(const KELMO::Str& path);
+    bool saveIniFile(const KELMO::Str& path);
+
     // Check states as the class library changes them (wndFendraEvents.cpp):
     // a radio button checked here unchecks the others of its parent and runs its
     // click handler; a check box runs its handler on every change.
@@ -225,14 +231,18 @@ private:
 
     // A control's shown text: a label's or button's caption, a group's title, a page's tab.
     void setControlCaption(QWidget* control, const QString& text);
-    // What the settings give on a first start, before there is a settings file.
-    void applyFirstStartChoices();
+    // The settings file's path: "Fendra.ini" in "../Config/".
+    KELMO::Str settingsPath() const;
+    // The programming-line mode of the checked button; Auto when none is checked.
+    int chosenProgramMode() const;
     // The file-name part of the current selection, shown below the groups.
     void showSelectedFileName();
     // The product picture, or none; the frame around it follows its size.
     void showPicture(const KELMO::Str& path);
 
     KELMO::Str appDir;
+    // A stored password that cannot be turned back: written back as it was read.
+    KELMO::Str keptPassword;
     QScrollArea* scroller = nullptr;
     QWidget* canvas = nullptr;
     std::unique_ptr<WindowDialogs> dialogs;

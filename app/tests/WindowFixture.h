@@ -4,12 +4,16 @@
 #include "app/WindowDialogs.h"
 #include "app/wndFendra.h"
 
+#include "foundation/Lzrw.h"
 #include "foundation/TraceLog.h"
+#include "platform/IniDocument.h"
 #include "platform/MessagePresenter.h"
 #include "platform/tests/TempDir.h"
 
 #include <QSettings>
 #include <QString>
+
+#include <cstdlib>
 
 #include <deque>
 #include <filesystem>
@@ -113,6 +117,32 @@ private:
     }
     testing_support::TempDir dir;
 };
+
+// The user's configuration folder, where the settings' key lives, in a
+// temporary folder; set before any thread of the test starts.
+class UserConfigFolder {
+public:
+    UserConfigFolder() { ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
+    ~UserConfigFolder() { ::unsetenv("XDG_CONFIG_HOME"); }
+    UserConfigFolder(const UserConfigFolder&) = delete;
+    UserConfigFolder& operator=(const UserConfigFolder&) = delete;
+    fs::path keyFile() const { return dir.path() / "fendra" / "settings.key"; }
+
+private:
+    testing_support::TempDir dir;
+};
+
+// The settings file's text, packed or plain.
+inline std::string settingsText(const fs::path& path) {
+    KELMO::Lzrw file;
+    file.load(path.string());
+    file.decompress();
+    return std::string(file.begin(), file.end());
+}
+
+inline platform::IniDocument storedSettings(const fs::path& path) {
+    return platform::IniDocument(settingsText(path));
+}
 
 // The COM ports the system lists, as the test says.
 class ListedPorts {
