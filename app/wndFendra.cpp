@@ -26,6 +26,7 @@
 TfrmFendra::TfrmFendra(const KELMO::Str& appDir) : appDir(appDir), dialogs(makeQtDialogs()) {
     createControls();
     connectUserEvents();
+    connectOperationEvents();
     applyLanguageTexts();
 
     Bevel2->hide();

@@ -18,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -81,6 +82,7 @@ public:
         platform::setMessagePresenter(
             [this](platform::MessageKind kind, const std::u16string& text) {
                 boxes.push_back({kind, QString::fromStdU16String(text)});
+                if (whileOpen) whileOpen(Box(boxes.back())); // a box opened meanwhile may move it
             });
     }
     ~RecordedBoxes() { platform::setMessagePresenter({}); }
@@ -88,6 +90,8 @@ public:
     RecordedBoxes& operator=(const RecordedBoxes&) = delete;
 
     std::vector<Box> boxes;
+    // Runs while a box is open, as the user would act before closing it.
+    std::function<void(const Box&)> whileOpen;
 };
 
 // The user's program settings in a temporary folder, for the process.
@@ -180,12 +184,18 @@ public:
         return next(folderAnswers, QString());
     }
     void openUrl(const QString& address) override { openedUrls.push_back(address); }
+    bool confirmWarning(QWidget*, const QString& text) override {
+        questions.push_back(text);
+        return next(confirmAnswers, false);
+    }
 
     std::deque<std::optional<FileChoice>> fileAnswers;
     std::deque<QString> folderAnswers;
     std::vector<OpenRequest> openRequests;
     std::vector<FolderRequest> folderRequests;
     std::vector<QString> openedUrls;
+    std::deque<bool> confirmAnswers; // Cancel when empty
+    std::vector<QString> questions;
 
 private:
     template <typename T> static T next(std::deque<T>& answers, T otherwise) {
