@@ -108,6 +108,19 @@ private:
     bool free = false;
 };
 
+// A window on a program tree that fill writes, with the engine's status reset
+// around it and its boxes recorded. Tests name its parts:
+//     auto& [tree, status, boxes, form] = window;
+template <void (*fill)(const AppTree&)> struct WindowOn {
+    struct Tree : AppTree {
+        Tree() { fill(*this); }
+    };
+    Tree tree;
+    EngineStatus status;
+    RecordedBoxes boxes;
+    TfrmFendra form{tree.appDir()};
+};
+
 // The boxes of one kind, in order.
 inline std::vector<QString> texts(const RecordedBoxes& boxes, platform::MessageKind kind) {
     std::vector<QString> all;

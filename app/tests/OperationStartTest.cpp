@@ -126,10 +126,7 @@ class OperationStart : public QObject {
 
 private slots:
     void initTestCase() {
-        // The window's texts take their (absent) translations: their ids.
-        AppTree tree;
-        writeProducts(tree);
-        TfrmFendra form(tree.appDir());
+        WindowOn<writeProducts> window; // the window's texts become their ids
     }
 
     void refusalsBeforeTheEngine_data() {
@@ -182,12 +179,9 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, text);
 
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         FakeEngine engine;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
         FakeDialogs& dialogs = fakeDialogs(form);
         dialogs.confirmAnswers.push_back(overwrite);
         choose(form, product);
@@ -222,17 +216,14 @@ private slots:
         QFETCH(QString, site);
         QFETCH(QString, text);
 
-        AppTree tree;
-        writeProducts(tree);
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         if (site == "big" || site == "fits") {
             tree.write("site/a.htm", std::string(2097152 - 1, 'a'));
             tree.write("site/sub/b.css", site == "big" ? "bb" : "b");
         }
         if (site == "long") tree.write("site/" + std::string(20, 'n') + ".html", "x");
-        EngineStatus status;
         FakeEngine engine;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
         choose(form, "M2");
         chooseAction(form, "web", q(tree.at("site")));
         form.bitBtnDownloadClick(form.bitBtnDownload);
@@ -318,14 +309,11 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, params);
 
-        AppTree tree;
-        writeProducts(tree);
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         tree.write("site/grüß.htm", "<html/>");
         const QString root = QString::fromStdString(tree.dir.path().string());
-        EngineStatus status;
         FakeEngine engine;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
         form.cmbSelectComPort->setCurrentText(QStringLiteral("com3"));
         form.lastComPortNumber = 3; // no pulse
         choose(form, product);
@@ -351,12 +339,9 @@ private slots:
     }
 
     void modeTwoWithoutPagesWarnsAndSendsTheApplication() {
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         FakeEngine engine;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
         choose(form, "M2");
         chooseAction(form, "download", q(tree.at("files/alone.bin")));
         form.bitBtnDownloadClick(form.bitBtnDownload);
@@ -368,14 +353,11 @@ private slots:
     }
 
     void aStartedOperationHoldsTheWindow() {
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         FakeEngine engine;
-        RecordedBoxes boxes;
         platform::VirtualClock clock(5000);
         platform::ScopedClock installed(clock);
-        TfrmFendra form(tree.appDir());
         form.lastComPortNumber = 1;
         choose(form, "M0");
         chooseAction(form, "download", q(tree.at("files/app.pxdb")));
@@ -397,16 +379,13 @@ private slots:
 
     // The controller of a newly chosen port gets one DTR pulse before the first operation.
     void pulseOnlyWhenThePortChanges() {
-        AppTree tree;
-        writeProducts(tree);
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         platform::VirtualClock clock(1000);
         platform::ScopedClock installed(clock);
         sim::Controller controller(3);
         ports.set({{"/dev/a", "COM3"}, {"/dev/b", "COM4"}});
-        EngineStatus status;
         FakeEngine engine;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
         choose(form, "M0");
         chooseAction(form, "download", q(tree.at("files/app.pxdb")));
         const auto start = [&](const QString& port) {
@@ -475,12 +454,9 @@ private slots:
 
     // Exceptions that are not the program's own are shown as not managed.
     void failuresOfTheClassLibraryEndTheAttempt() {
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         FakeEngine engine;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
         choose(form, "M0");
         chooseAction(form, "download", q(tree.at("files/app.pxdb")));
 
@@ -514,12 +490,9 @@ private slots:
     void portNumberFromThePortText() {
         QFETCH(QString, port);
         QFETCH(int, number);
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         FakeEngine engine;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
         choose(form, "M0");
         chooseAction(form, "download", q(tree.at("files/app.pxdb")));
         form.cmbSelectComPort->setCurrentText(port);

@@ -86,9 +86,7 @@ class Supervision : public QObject {
 
 private slots:
     void initTestCase() {
-        AppTree tree;
-        writeProducts(tree);
-        TfrmFendra form(tree.appDir()); // the window's texts become their ids
+        WindowOn<writeProducts> window; // the window's texts become their ids
     }
 
     void timesOfAnOperation() {
@@ -123,11 +121,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, family);
         QFETCH(QString, label);
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         dwlIdentityChecked.store(checked);
         dwlControllerName = fromQText(name);
         dwlHwFamily = fromQText(family);
@@ -157,14 +152,11 @@ private slots:
         QFETCH(int, gauge);
         QFETCH(QString, elapsed);
         QFETCH(QString, remaining);
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         FakeEngine engine;
-        RecordedBoxes boxes;
         platform::VirtualClock clock(100000);
         platform::ScopedClock installed(clock);
-        TfrmFendra form(tree.appDir());
         prepare(form, tree);
         form.bitBtnDownloadClick(form.bitBtnDownload);
         QCOMPARE(engine.started.size(), size_t{1});
@@ -192,12 +184,9 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, detail);
         QFETCH(QString, label);
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         FakeEngine engine;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
         prepare(form, tree, action);
         form.bitBtnDownloadClick(form.bitBtnDownload);
         QCOMPARE(engine.started.size(), size_t{1});
@@ -218,14 +207,11 @@ private slots:
     void eachEndIsHandledOnce() {
         QFETCH(int, state);
         QFETCH(int, gauge);
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         FakeEngine engine;
-        RecordedBoxes boxes;
         platform::VirtualClock clock(0);
         platform::ScopedClock installed(clock);
-        TfrmFendra form(tree.appDir());
         prepare(form, tree);
         form.bitBtnDownloadClick(form.bitBtnDownload);
         dwlPhaseText = "Finished: it";
@@ -258,12 +244,9 @@ private slots:
 
     // The poll goes on behind the abort's warning: the end box comes while it is open.
     void abortWaitsForTheEngineBehindItsWarning() {
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         HeldEngines held;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
         prepare(form, tree);
         form.bitBtnDownloadClick(form.bitBtnDownload);
         QVERIFY(isDwlEngineRegistered());
@@ -291,13 +274,10 @@ private slots:
     // A start while the aborted run has not ended would take that run's end
     // for its own: it is refused until the end has been handled.
     void noSecondStartBeforeTheAbortedRunHasEnded() {
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         HeldEngines held;
         CountedEngines engines;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
         prepare(form, tree);
         form.bitBtnDownloadClick(form.bitBtnDownload);
         form.bitBtnAbortClick(form.bitBtnAbort);
@@ -326,12 +306,9 @@ private slots:
     }
 
     void closingDuringAnUploadAbortsAndSaves() {
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
         HeldEngines held;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
         prepare(form, tree, "upload");
         form.bitBtnDownloadClick(form.bitBtnDownload);
         QVERIFY(isDwlEngineRegistered());
@@ -354,13 +331,11 @@ private slots:
     }
 
     void closingEndsTheLoopAndShowsAFailedSave() {
-        AppTree tree;
-        writeProducts(tree);
-        EngineStatus status;
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir()); // never shown: closing a hidden form must end the loop too
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
+        // Never shown: closing a hidden form must end the loop too.
         fs::remove_all(tree.path("Config"));
-        QTimer::singleShot(0, &form, [&form] { form.close(); });
+        QTimer::singleShot(0, &form, [&form = form] { form.close(); });
         QTimer::singleShot(60000, [] { QCoreApplication::exit(1); });
         QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(boxes.boxes.size(), size_t{1});
