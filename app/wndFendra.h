@@ -108,7 +108,8 @@ public:
 
     // Starting an operation: checks, images, parameters, the engine (wndFendraOperation.cpp).
     void startDwlOp(int op, bool onlyFormatWeb);
-    // The DTR pulse on the chosen port, and whether that port is listed (wndFendraPortLines.cpp).
+    // The DTR pulse on the chosen port (wndFendraPortLines.cpp), and whether a
+    // port is one the system lists (wndFendraComPorts.cpp).
     bool initComPortLines(bool checkExists);
     bool comPortExists(int number);
 
