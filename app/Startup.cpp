@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "ExceptionDisplay.h"
+#include "ProgramExit.h"
 #include "QtMessagePresenter.h"
 #include "QtText.h"
 #include "wndFendra.h"
@@ -16,6 +17,8 @@ namespace {
 
 // A blank translation shows the English text.
 constexpr int englishFallback = 1;
+// How long the end of the program waits for an aborted engine.
+constexpr int engineStopMs = 30000;
 
 } // namespace
 
@@ -28,6 +31,8 @@ void prepareLanguage(const KELMO::Str& appDir) {
 
 int WinMain(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Closing the main form ends the loop; a box closed while the form is hidden must not.
+    QApplication::setQuitOnLastWindowClosed(false);
     installQtMessagePresenter();
     try {
         prepareLanguage(KELMO::getAppDir());
@@ -39,6 +44,7 @@ int WinMain(int argc, char* argv[]) {
     } catch (...) {
         showCurrentException();
     }
+    stopDwlEngineBeforeExit(engineStopMs);
     KELMO::deleteLanguageDB();
     removeQtMessagePresenter();
     return 0;

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QUrl>
 
 namespace {
@@ -32,6 +33,12 @@ public:
 
     void openUrl(const QString& address) override {
         QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    }
+
+    bool confirmWarning(QWidget* owner, const QString& text) override {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text,
+                        QMessageBox::Ok | QMessageBox::Cancel, owner);
+        return box.exec() == QMessageBox::Ok;
     }
 };
 

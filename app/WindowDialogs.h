@@ -8,8 +8,8 @@
 
 class QWidget;
 
-// The window's modal choosers and the desktop's link opener, behind one seam
-// that tests answer.
+// The window's modal choosers, its one question and the desktop's link
+// opener, behind one seam that tests answer.
 class WindowDialogs {
 public:
     struct FileChoice {
@@ -27,6 +27,8 @@ public:
     virtual QString pickFolder(QWidget* owner, const QString& title, const QString& folder) = 0;
     // Opens the address with the desktop's handler for links.
     virtual void openUrl(const QString& address) = 0;
+    // A warning with the buttons OK and Cancel: true for OK.
+    virtual bool confirmWarning(QWidget* owner, const QString& text) = 0;
 };
 
 // The Qt dialogs and the desktop's URL handler.

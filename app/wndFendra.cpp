@@ -26,6 +26,7 @@
 TfrmFendra::TfrmFendra(const KELMO::Str& appDir) : appDir(appDir), dialogs(makeQtDialogs()) {
     createControls();
     connectUserEvents();
+    connectOperationEvents();
     applyLanguageTexts();
 
     Bevel2->hide();
@@ -43,7 +44,7 @@ TfrmFendra::TfrmFendra(const KELMO::Str& appDir) : appDir(appDir), dialogs(makeQ
     loadSystemCOMlist(ports);
     cmbSelectComPort->addItems(ports);
     loadHwConfig(cataloguePath);
-    applyFirstStartChoices();
+    loadIniFile(settingsPath());
 
     const KELMO::Str version = KELMO::STR_VERSION + ": " + KELMO::Str(KELMO::getProductVersion());
     lblPhaseMessage->setCaption(QString());
@@ -89,14 +90,6 @@ void TfrmFendra::setControlCaption(QWidget* control, const QString& text) {
         pgControlConnection->setTabText(page, text);
 }
 
-void TfrmFendra::applyFirstStartChoices() {
-    // As a start without a settings file: the Download action and port COM1,
-    // else the first port listed. A failed handler ends the choices, as it ends
-    // the reading of settings.
-    try {
-        setChecked(optActionDownload, true);
-        const int com1 = cmbSelectComPort->findText(QStringLiteral("COM1"));
-        cmbSelectComPort->setCurrentIndex(com1 >= 0 ? com1 : 0);
-    } catch (...) {
-    }
+KELMO::Str TfrmFendra::settingsPath() const {
+    return appDir + "../Config/" + INI_FILE;
 }

@@ -24,6 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class QTreeWidget;
 class TCGauge;
@@ -99,6 +100,28 @@ public:
     bool isServiceLevel1();
     bool isServiceLevel2();
 
+    // The settings file "Fendra.ini" (wndFendraIniFile.cpp). Loading applies the
+    // stored choices and is true when every key was read; saving keeps what
+    // the file holds besides and raises when the file cannot be written.
+    bool loadIniFile(const KELMO::Str& path);
+    bool saveIniFile(const KELMO::Str& path);
+
+    // Starting an operation: checks, images, parameters, the engine (wndFendraOperation.cpp).
+    void startDwlOp(int op, bool onlyFormatWeb);
+    // The DTR pulse on the chosen port (wndFendraPortLines.cpp), and whether a
+    // port is one the system lists (wndFendraComPorts.cpp).
+    bool initComPortLines(bool checkExists);
+    bool comPortExists(int number);
+
+    // Watching the operation, aborting it, and the buttons (wndFendraSupervision.cpp).
+    void timerTimer(QObject* sender);
+    void abortDwlOp(bool userRequested);
+    void FormClose(QObject* sender);
+    void bitBtnDownloadClick(QObject* sender);
+    void bitBtnFormat_WEBClick(QObject* sender);
+    void bitBtnAbortClick(QObject* sender);
+    void bitBtnCloseClick(QObject* sender);
+
     // Check states as the class library changes them (wndFendraEvents.cpp):
     // a radio button checked here unchecks the others of its parent and runs its
     // click handler; a check box runs its handler on every change.
@@ -108,7 +131,7 @@ public:
 
     // Members the main-window parts share.
     std::vector<Product> products;
-    double startTime = 0;
+    std::int64_t startTime = 0; // the process clock's milliseconds
     int estimatedSeconds = 0;
     int currentOp = 0;
     int lastComPortNumber = 0;
@@ -192,6 +215,8 @@ public:
     QPushButton* bitBtnDownload = nullptr;
     QPushButton* bitBtnAbort = nullptr;
     QPushButton* bitBtnClose = nullptr;
+    // The poll of the running operation: 10 ms, stopped while none runs.
+    QTimer* timer = nullptr;
     // The open dialogs' filters ("text|pattern|..."), and the entry last active in openDlg (from
     // 1).
     KELMO::Str openDlgFilter;
@@ -202,6 +227,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing the form runs FormClose and ends the message loop.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     using Handler = void (TfrmFendra::*)(QObject* sender);
@@ -225,14 +252,31 @@ private:
 
     // A control's shown text: a label's or button's caption, a group's title, a page's tab.
     void setControlCaption(QWidget* control, const QString& text);
-    // What the settings give on a first start, before there is a settings file.
-    void applyFirstStartChoices();
+    // The settings file's path: "Fendra.ini" in "../Config/".
+    KELMO::Str settingsPath() const;
+    // The programming-line mode of the checked button; Auto when none is checked.
+    int chosenProgramMode() const;
     // The file-name part of the current selection, shown below the groups.
     void showSelectedFileName();
     // The product picture, or none; the frame around it follows its size.
     void showPicture(const KELMO::Str& path);
 
+    // Operation start (wndFendraOperation.cpp): the checks of the chosen file,
+    // false when the attempt ends; the end of an attempt refused after the poll started.
+    bool chosenFileFits(int op, const KELMO::Str& file);
+    void endRefusedAttempt();
+
+    // Supervision (wndFendraSupervision.cpp).
+    void connectOperationEvents();
+    // One tick; an exception stops the poll.
+    void poll();
+    // The end state, taken and set back to idle in one step; 0 when there is none.
+    int takeEndState();
+    void endOperation(int endState);
+
     KELMO::Str appDir;
+    // A stored password that cannot be turned back: written back as it was read.
+    KELMO::Str keptPassword;
     QScrollArea* scroller = nullptr;
     QWidget* canvas = nullptr;
     std::unique_ptr<WindowDialogs> dialogs;

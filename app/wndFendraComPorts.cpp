@@ -18,6 +18,16 @@ KELMO::Str upperCase(KELMO::Str text) {
     return text;
 }
 
+// The text a listed port shows: upper case, without the blanks around it.
+KELMO::Str portText(const SystemSerialPort& listed) {
+    return upperCase(listed.port).trim();
+}
+
+// A port the window offers: "COM" and a number of at most two digits.
+bool offeredPort(const KELMO::Str& text) {
+    return text.compare(0, 3, "COM") == 0 && text.size() <= 5;
+}
+
 } // namespace
 
 void TfrmFendra::loadSystemCOMlist(QStringList& items) {
@@ -27,10 +37,9 @@ void TfrmFendra::loadSystemCOMlist(QStringList& items) {
         items.clear();
         KELMO_LOG("Get COM list from the serial devices");
         for (const SystemSerialPort& listed : systemSerialPorts()) {
-            const KELMO::Str text = upperCase(listed.port).trim();
+            const KELMO::Str text = portText(listed);
             KELMO_LOG((KELMO::Str(listed.device) + " = " + text).c_str());
-            // At most five characters: port numbers up to 99.
-            if (text.compare(0, 3, "COM") == 0 && text.size() <= 5) items << toQ(text);
+            if (offeredPort(text)) items << toQ(text);
         }
         useFallback = items.isEmpty();
     } catch (...) {
@@ -50,4 +59,16 @@ void TfrmFendra::btnRefreshCOMlistClick(QObject*) {
     const int kept =
         cmbSelectComPort->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
     cmbSelectComPort->setCurrentIndex(kept >= 0 ? kept : (ports.isEmpty() ? -1 : 0));
+}
+
+bool TfrmFendra::comPortExists(int number) {
+    const KELMO::Str name = "COM" + KELMO::Str(number);
+    try {
+        for (const SystemSerialPort& listed : systemSerialPorts()) {
+            const KELMO::Str text = portText(listed);
+            if (offeredPort(text) && text == name) return true;
+        }
+    } catch (...) {
+    }
+    return false;
 }

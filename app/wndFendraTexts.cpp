@@ -9,3 +9,5 @@ KELMO::Str INI_FILE("Fendra.ini");
 KELMO::Str OEM_NAME("TOLVEK");
 
 const KELMO::Str MAKER_SITE("www.tolvek.example");
+// Shown, untranslated, while an aborted operation has not ended yet.
+const KELMO::Str MSG_WAITING_FOR_ABORT("Waiting for trasmission abort (this takes a few seconds) ...");

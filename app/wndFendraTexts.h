@@ -14,3 +14,5 @@ extern KELMO::Str OEM_NAME;
 
 // The maker's web address shown and opened by the footer link.
 extern const KELMO::Str MAKER_SITE;
+// The warning of an abort request, shown until the aborted operation has ended.
+extern const KELMO::Str MSG_WAITING_FOR_ABORT;

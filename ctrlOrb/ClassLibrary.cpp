@@ -54,6 +54,14 @@ int StrToInt(const KELMO::Str& text) {
     return static_cast<std::int32_t>(negative ? 0u - bits : bits);
 }
 
+int StrToIntDef(const KELMO::Str& text, int fallback) {
+    try {
+        return StrToInt(text);
+    } catch (const platform::PlatformError&) {
+        return fallback;
+    }
+}
+
 namespace {
 
 // Where the file name's extension starts: its last "." after the last "/"; npos when it has none.

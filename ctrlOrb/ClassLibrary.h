@@ -11,6 +11,8 @@ namespace KELMO::CTRLORB {
 // within 32 bits. Anything else raises platform::PlatformError, which is not a
 // standard exception.
 int StrToInt(const KELMO::Str& text);
+// The same reading, with fallback in place of the error.
+int StrToIntDef(const KELMO::Str& text, int fallback);
 
 // The class library's rule: the extension is the text from the last "." that
 // follows the last "/"; it is replaced, or ext is appended when there is none.

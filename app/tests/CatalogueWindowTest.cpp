@@ -23,7 +23,7 @@ private slots:
         QTest::addColumn<int>("offered");
 
         const QString reading = QStringLiteral("Error reading configuration file");
-        const QString one = QString::fromStdString(product("One", 0));
+        const QString one = QString::fromStdString(product("One", 0, "<DESC>the one</DESC>"));
         QTest::newRow("missing file") << false << QString() << reading << 0 << 0;
         QTest::newRow("not well-formed")
             << true << QStringLiteral("<HW><PRODUCTS>") << reading << 0 << 0;
@@ -60,9 +60,10 @@ private slots:
         QCOMPARE(boxes.boxes[0].text, message);
         QCOMPARE(static_cast<int>(form.products.size()), productCount);
         QCOMPARE(form.cmbProductType->count(), offered);
-        QCOMPARE(form.cmbProductType->currentIndex(),
-                 -1); // the change handler never ran: nothing selected
-        QVERIFY(form.memoDescription->toPlainText().isEmpty());
+        // The catalogue selects nothing after a failure; the settings then select
+        // their product (the first, without a settings file) when one is offered.
+        QCOMPARE(form.cmbProductType->currentIndex(), offered > 0 ? 0 : -1);
+        QCOMPARE(form.memoDescription->toPlainText().isEmpty(), offered == 0);
     }
 
     void onlyEnabledProductsAreOfferedAndTheFirstIsShown() {

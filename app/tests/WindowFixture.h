@@ -4,16 +4,21 @@
 #include "app/WindowDialogs.h"
 #include "app/wndFendra.h"
 
+#include "foundation/Lzrw.h"
 #include "foundation/TraceLog.h"
+#include "platform/IniDocument.h"
 #include "platform/MessagePresenter.h"
 #include "platform/tests/TempDir.h"
 
 #include <QSettings>
 #include <QString>
 
+#include <cstdlib>
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,6 +82,7 @@ public:
         platform::setMessagePresenter(
             [this](platform::MessageKind kind, const std::u16string& text) {
                 boxes.push_back({kind, QString::fromStdU16String(text)});
+                if (whileOpen) whileOpen(Box(boxes.back())); // a box opened meanwhile may move it
             });
     }
     ~RecordedBoxes() { platform::setMessagePresenter({}); }
@@ -84,6 +90,8 @@ public:
     RecordedBoxes& operator=(const RecordedBoxes&) = delete;
 
     std::vector<Box> boxes;
+    // Runs while a box is open, as the user would act before closing it.
+    std::function<void(const Box&)> whileOpen;
 };
 
 // The user's program settings in a temporary folder, for the process.
@@ -113,6 +121,32 @@ private:
     }
     testing_support::TempDir dir;
 };
+
+// The user's configuration folder, where the settings' key lives, in a
+// temporary folder; set before any thread of the test starts.
+class UserConfigFolder {
+public:
+    UserConfigFolder() { ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
+    ~UserConfigFolder() { ::unsetenv("XDG_CONFIG_HOME"); }
+    UserConfigFolder(const UserConfigFolder&) = delete;
+    UserConfigFolder& operator=(const UserConfigFolder&) = delete;
+    fs::path keyFile() const { return dir.path() / "fendra" / "settings.key"; }
+
+private:
+    testing_support::TempDir dir;
+};
+
+// The settings file's text, packed or plain.
+inline std::string settingsText(const fs::path& path) {
+    KELMO::Lzrw file;
+    file.load(path.string());
+    file.decompress();
+    return std::string(file.begin(), file.end());
+}
+
+inline platform::IniDocument storedSettings(const fs::path& path) {
+    return platform::IniDocument(settingsText(path));
+}
 
 // The COM ports the system lists, as the test says.
 class ListedPorts {
@@ -150,12 +184,18 @@ public:
         return next(folderAnswers, QString());
     }
     void openUrl(const QString& address) override { openedUrls.push_back(address); }
+    bool confirmWarning(QWidget*, const QString& text) override {
+        questions.push_back(text);
+        return next(confirmAnswers, false);
+    }
 
     std::deque<std::optional<FileChoice>> fileAnswers;
     std::deque<QString> folderAnswers;
     std::vector<OpenRequest> openRequests;
     std::vector<FolderRequest> folderRequests;
     std::vector<QString> openedUrls;
+    std::deque<bool> confirmAnswers; // Cancel when empty
+    std::vector<QString> questions;
 
 private:
     template <typename T> static T next(std::deque<T>& answers, T otherwise) {

@@ -17,6 +17,8 @@ TEST(ClassLibrary, StrToIntReadsWholeNumbersOnly) {
     EXPECT_EQ(StrToInt("$FFFFFFFF"), -1);
     for (const char* bad : {"", "x", "COMx", "12a", "1 ", "-", "2147483648", "0x", "$1FFFFFFFF"})
         EXPECT_THROW(StrToInt(bad), platform::PlatformError) << bad;
+    EXPECT_EQ(StrToIntDef("$1F", 21), 31);
+    EXPECT_EQ(StrToIntDef("1 ", 21), 21);
 }
 
 TEST(ClassLibrary, ChangeFileExtReplacesOnlyTheFileNamesExtension) {

@@ -1,0 +1,16 @@
+#include "ProgramExit.h"
+
+#include "ctrlOrb/DwlOrb.h"
+#include "ctrlOrb/DwlStatus.h"
+#include "foundation/TraceLog.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void stopDwlEngineBeforeExit(int timeoutMs) {
+    KELMO::CTRLORB::requestDwlTermination();
+    if (KELMO::CTRLORB::shutdownDwlEngine(timeoutMs)) return;
+    KELMO_LOG("The download engine did not stop: the program ends without it");
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

@@ -1,0 +1,171 @@
+// Starting an operation: the one road from the window into the download
+// engine. Every refusal is told in a box and leaves the window ready for
+// another attempt; none reaches the engine.
+#include "wndFendra.h"
+
+#include "Controls.h"
+#include "DwlEngineFactory.h"
+#include "OperationParams.h"
+#include "OperationTimes.h"
+#include "QtText.h"
+#include "WindowDialogs.h"
+#include "wndFendraTexts.h"
+
+#include "ctrlOrb/ClassLibrary.h"
+#include "ctrlOrb/DwlStatus.h"
+#include "ctrlOrb/SuiteConstants.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileExists.h"
+#include "foundation/Language.h"
+#include "foundation/MessageBoxes.h"
+#include "platform/Clock.h"
+#include "texts/Commonlangstr.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <exception>
+
+using namespace KELMO::CTRLORB;
+
+namespace {
+
+const KELMO::Str blankDestination = "Empty file name!\nInput a destination file name.";
+const KELMO::Str overwriteQuestion = "File already existing, overwrite it?";
+
+// The whole file as plain bytes; false when it cannot be read.
+bool readImage(const KELMO::Str& path, bVect& image) {
+    KELMO::Str bytes;
+    if (!bytes.readFile(path)) return false;
+    image.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+} // namespace
+
+void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
+    // While an aborted run has not ended, its end would show as this attempt's
+    // outcome, "Download OK!" included: the attempt waits for it instead.
+    if (timer->isActive() || isDwlEngineRegistered()) {
+        KELMO::showWarning(MSG_WAITING_FOR_ABORT.toUnicodeString());
+        return;
+    }
+    bitBtnAbort->setEnabled(true);
+    lblTimeToEnd->setVisible(pgControlConnection->currentWidget() == tbsLocalConnection);
+
+    bool polling = false;
+    try {
+        saveIniFile(settingsPath());
+        const Product product = getSelectedProduct();
+        const int mode = product.processor.DownloadMode;
+        const KELMO::Str file = getSelectedFile();
+        if (!chosenFileFits(op, file)) return;
+        checkFlashBlockIds(product, op);
+
+        bVect kernelImage;
+        bVect programImage;
+        if (op != DwlOp::DownloadWeb) {
+            if (mode != 2) {
+                if (!readImage(appDir + product.processor.Kernel, kernelImage))
+                    THROW_DATA_ERROR(STR_MSG_CANNOT_READ_KERNEL + "!");
+            } else if (op != DwlOp::Upload &&
+                       !readImage(ChangeFileExt(file, EXT_PXDE), kernelImage)) {
+                // Without its pages the application is still sent.
+                KELMO::showWarning((STR_MSG_CANT_READ_ZAVI + "!").toUnicodeString());
+            }
+            if (op != DwlOp::Upload && !readImage(file, programImage))
+                THROW_DATA_ERROR(STR_MSG_CANNOT_READ_PROGRAM + "!");
+        }
+
+        timer->start();
+        polling = true;
+        DwlParams params =
+            productParams(product, {!cmdLineMode && !chkSkipHwComp->isChecked(),
+                                    chosenProgramMode(), chkFullDownload->isChecked()});
+        startTime = platform::clock().nowMs();
+        estimatedSeconds = estimatedDuration(programImage.size(), product.processor.KernelRate,
+                                             product.processor.TimeActiveReset);
+        params["ExecFlashCheck"] =
+            !chkCheckFlashAfterDownload->isHidden() && chkCheckFlashAfterDownload->isChecked();
+        params["prgPath"] = file;
+        enableControls(false);
+        bitBtnDownload->setEnabled(false);
+        lblRetryCnt->setCaption(QStringLiteral("R"));
+        currentOp = op;
+
+        const KELMO::Str portText = fromQ(cmbSelectComPort->currentText().toUpper());
+        const int portNumber =
+            StrToIntDef(portText.size() >= 4 ? KELMO::Str(portText.substr(3)) : portText, 0);
+        if (!cmdLineMode && mode != 2 && portNumber != lastComPortNumber) {
+            KELMO::showWarning(
+                (KELMO::STR_MSG_COM_PORT_INIT_REQUIRED + " " + portText + ".\n").toUnicodeString());
+            // The operation goes on whatever the pulse gave.
+            if (initComPortLines(true))
+                KELMO::showInfo(KELMO::STR_MSG_RECONNECT_THE_CONTROLLER_NOW.toUnicodeString());
+        }
+
+        if (op != DwlOp::DownloadWeb) {
+            createDwlEngine(portText, kernelImage, programImage, params, op);
+        } else if (onlyFormatWeb) {
+            params["OnlyFormat_WEB"] = "1";
+            createDwlEngine(portText, bVect(), bVect(), params, op);
+        } else {
+            params["OnlyFormat_WEB"] = "0";
+            const bool single = rbDownloadSingle_WEB->isChecked();
+            params["DwlSingleFile_WEB"] = single;
+            const KELMO::Str path = fromQ(single ? edtWebSiteFile->text() : edtWebSiteDir->text());
+            if (const KELMO::Str refusal = webSiteRefusal(path, single); !refusal.empty()) {
+                endRefusedAttempt();
+                KELMO::showError(refusal.toUnicodeString());
+                return;
+            }
+            // The path travels as its bytes in the program's code page.
+            createDwlEngine(portText, bVect(), bVect(path.begin(), path.end()), params, op);
+        }
+        if (!cmdLineMode && mode != 2) lastComPortNumber = portNumber;
+    } catch (const std::exception& e) {
+        KELMO::showInfoBox(KELMO::Str(e.what()).toUnicodeString());
+        if (polling) endRefusedAttempt();
+    } catch (...) {
+        KELMO::showInfoBox(KELMO::translate("STR_MSG_EXCEPTION_NOT_MANAGED").toUnicodeString());
+        if (polling) endRefusedAttempt();
+    }
+}
+
+bool TfrmFendra::chosenFileFits(int op, const KELMO::Str& file) {
+    if (op == DwlOp::Download || op == DwlOp::DownloadZavi) {
+        if (!KELMO::fileExists(file)) {
+            KELMO::showError((KELMO::STR_MSG_FILE_NOT_FOUND + "!\n" +
+                              STR_MSG_SELECT_AN_EXISTING_FILE + ".")
+                                 .toUnicodeString());
+            return false;
+        }
+    } else if (op == DwlOp::Upload) {
+        if (file.trim().empty()) {
+            KELMO::showError(blankDestination.toUnicodeString());
+            return false;
+        }
+        if (KELMO::fileExists(file) && !dialogs->confirmWarning(this, toQ(overwriteQuestion)))
+            return false;
+    } else {
+        return true; // a web site is examined once the parameters are made
+    }
+    const KELMO::Str extension = ExtractFileExt(file);
+    if (extension == ".bin" || extension == EXT_PXDB) return true;
+    const KELMO::Str& onlyThese = SUITE_NAME == SUITE_NAME_ORDANO ? STR_MSG_USE_ONLY_BIN_T407K_FILE
+                                                                  : STR_MSG_USE_ONLY_BIN_PXDB_FILE;
+    KELMO::showError(
+        (STR_MSG_FILE_EXTENSION_NOT_COMPATIBLE + "!\n" + onlyThese + ".").toUnicodeString());
+    return false;
+}
+
+void TfrmFendra::endRefusedAttempt() {
+    timer->stop();
+    enableControls(true);
+    bitBtnDownload->setEnabled(true);
+}

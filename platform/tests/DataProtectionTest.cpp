@@ -1,0 +1,80 @@
+#include "platform/DataProtection.h"
+#include "platform/PlatformError.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user's configuration folder in a temporary folder for one test.
+class DataProtection : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1); }
+    void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+
+    fs::path keyFile() const { return config.path() / "fendra" / "settings.key"; }
+
+    testing_support::TempDir config;
+};
+
+TEST_F(DataProtection, SealsWithAKeyOfTheUsersOwnMadeOnFirstUse) {
+    EXPECT_EQ(platform::userConfigFolder(), config.path() / "fendra");
+    EXPECT_FALSE(fs::exists(keyFile()));
+
+    const std::string sealed = platform::protectForUser("pässword 1");
+    EXPECT_TRUE(platform::isProtectedText(sealed));
+    EXPECT_EQ(sealed.find("pässword"), std::string::npos);
+    EXPECT_EQ(platform::unprotectForUser(sealed), "pässword 1");
+
+    struct stat info {};
+    ASSERT_EQ(::stat(keyFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 32);
+    // No temporary file is left beside the key.
+    EXPECT_EQ(std::distance(fs::directory_iterator(keyFile().parent_path()), {}), 1);
+
+    // The same text seals differently every time, and the key stays.
+    const std::string again = platform::protectForUser("pässword 1");
+    EXPECT_NE(again, sealed);
+    EXPECT_EQ(platform::unprotectForUser(again), "pässword 1");
+    EXPECT_EQ(platform::unprotectForUser(platform::protectForUser("")), "");
+}
+
+TEST_F(DataProtection, WhatCannotBeTurnedBackGivesNothing) {
+    const std::string sealed = platform::protectForUser("secret");
+    std::string flipped = sealed;
+    flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
+
+    EXPECT_EQ(platform::unprotectForUser(flipped), std::nullopt);
+    EXPECT_EQ(platform::unprotectForUser(sealed.substr(0, 20)), std::nullopt);
+    EXPECT_EQ(platform::unprotectForUser("sealed1:not base64 !"), std::nullopt);
+    EXPECT_EQ(platform::unprotectForUser("secret"), std::nullopt); // not sealed at all
+    EXPECT_FALSE(platform::isProtectedText("secret"));
+
+    // Another user's key, or none, opens nothing; a damaged key is never replaced.
+    fs::remove(keyFile());
+    EXPECT_EQ(platform::unprotectForUser(sealed), std::nullopt);
+    EXPECT_FALSE(fs::exists(keyFile())); // reading makes no key
+    EXPECT_EQ(platform::unprotectForUser(platform::protectForUser("new")), "new");
+    EXPECT_EQ(platform::unprotectForUser(sealed), std::nullopt);
+
+    std::ofstream(keyFile(), std::ios::trunc) << "short";
+    EXPECT_THROW(platform::protectForUser("x"), platform::PlatformError);
+    EXPECT_EQ(fs::file_size(keyFile()), 5u);
+}
+
+TEST_F(DataProtection, NoFolderNoKey) {
+    // The configuration folder cannot be made below a regular file.
+    std::ofstream(config.path() / "file") << "x";
+    ::setenv("XDG_CONFIG_HOME", (config.path() / "file").c_str(), 1);
+    EXPECT_THROW(platform::protectForUser("x"), platform::PlatformError);
+}
+
+} // namespace
