@@ -3,7 +3,7 @@
 #include "wndFendra.h"
 
 #include "Controls.h"
-#include "ExceptionDisplay.h"
+#include "GuardedEvent.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,11 +78,7 @@ void TfrmFendra::userClicked(QAbstractButton* button) {
 }
 
 void TfrmFendra::runUserEvent(Handler handler, QObject* sender) {
-    try {
-        (this->*handler)(sender);
-    } catch (...) {
-        showCurrentException();
-    }
+    guardedEvent([&] { (this->*handler)(sender); });
 }
 
 void TfrmFendra::setChecked(QAbstractButton* button, bool checked) {

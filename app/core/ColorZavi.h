@@ -2,12 +2,9 @@
 
 #include "foundation/Str.h"
 
-#include <cstdint>
-#include <vector>
+#include "ColorValue.h"
 
-// The class library's colour value, 0xBBGGRR; the same type app/TColor.h names,
-// declared here too so that the look-ups stay free of Qt.
-using TColor = std::uint32_t;
+#include <vector>
 
 // One colour of the ZAVI pages' colour list.
 struct ZaviColorEntry {
