@@ -46,8 +46,10 @@ void TfrmFendra::poll() {
     try {
         timerTimer(timer);
     } catch (...) {
-        // A failed tick stops the poll and shows nothing.
+        // A failed tick stops the poll and shows nothing. A command-line run
+        // then ends, unless "-v" keeps its window open for the user.
         timer->stop();
+        if (cmdLineMode && (!verbose || showResultWindow || production)) close();
     }
 }
 
@@ -95,7 +97,12 @@ void TfrmFendra::endOperation(int endState) {
     enableControls(true);
     bitBtnDownload->setEnabled(true);
     if (endState == DwlState::Failed || endState == DwlState::Aborted) progressBar->setProgress(0);
-    if (!cmdLineMode) KELMO::showInfoBox(dwlResultText.get().toUnicodeString());
+    if (!cmdLineMode)
+        KELMO::showInfoBox(dwlResultText.get().toUnicodeString());
+    else if (!verbose)
+        close();
+    else
+        endCommandLineRun(endState);
 }
 
 void TfrmFendra::abortDwlOp(bool userRequested) {
@@ -129,7 +136,9 @@ void TfrmFendra::closeEvent(QCloseEvent* event) {
     runUserEvent(&TfrmFendra::FormClose, this);
     event->accept();
     // The loop does not end by itself: the last window may be a box, or the form hidden.
-    QCoreApplication::quit();
+    // Queued, so that a command-line run that ends before the loop has started ends it too.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
 }
 
 void TfrmFendra::bitBtnDownloadClick(QObject*) {
