@@ -54,6 +54,9 @@ void TfrmFendra::poll() {
 }
 
 void TfrmFendra::timerTimer(QObject*) {
+    // Taken before the values are read, so that a tick that ends the run shows the
+    // final ones: the engine publishes them with its end state.
+    const int endState = takeEndState();
     KELMO::Str controller = dwlIdentityChecked.load() ? KELMO::STR_MSG_UNKNOWN_CONTROLLER
                                                       : KELMO::STR_MSG_CHECKING_CONTROLLER;
     if (const KELMO::Str name = dwlControllerName.get(); !name.empty()) {
@@ -65,7 +68,7 @@ void TfrmFendra::timerTimer(QObject*) {
     const int progress = dwlProgress.load();
     progressBar->setProgress(progress);
 
-    if (const int endState = takeEndState()) endOperation(endState);
+    if (endState) endOperation(endState);
 
     // After an end these show the final values, the time its box was open included.
     const std::int64_t elapsedMs = platform::clock().nowMs() - startTime;
