@@ -17,7 +17,8 @@ void setProgramArguments(std::vector<KELMO::Str> arguments) {
 
 void setProgramArguments(int argc, char* argv[]) {
     std::vector<KELMO::Str> arguments;
-    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
     setProgramArguments(std::move(arguments));
 }
 

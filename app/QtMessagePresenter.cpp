@@ -49,10 +49,18 @@ void showBox(platform::MessageKind kind, const QString& text) {
 // Through the foundation's routine of its kind, so it goes wherever boxes go now.
 void present(const KeptBox& box) {
     switch (box.kind) {
-    case platform::MessageKind::InfoBox: KELMO::showInfoBox(box.text); break;
-    case platform::MessageKind::Information: KELMO::showInfo(box.text); break;
-    case platform::MessageKind::Error: KELMO::showError(box.text); break;
-    case platform::MessageKind::Warning: KELMO::showWarning(box.text); break;
+    case platform::MessageKind::InfoBox:
+        KELMO::showInfoBox(box.text);
+        break;
+    case platform::MessageKind::Information:
+        KELMO::showInfo(box.text);
+        break;
+    case platform::MessageKind::Error:
+        KELMO::showError(box.text);
+        break;
+    case platform::MessageKind::Warning:
+        KELMO::showWarning(box.text);
+        break;
     }
 }
 
@@ -93,5 +101,6 @@ void releaseQtMessages(bool commandLine) {
         std::lock_guard guard(keptLock);
         boxes.swap(kept);
     }
-    for (const KeptBox& box : boxes) present(box);
+    for (const KeptBox& box : boxes)
+        present(box);
 }

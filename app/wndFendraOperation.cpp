@@ -152,9 +152,11 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
 }
 
 bool TfrmFendra::chosenFileFits(int op, const KELMO::Str& file) {
-    if (op == DwlOp::DownloadWeb) return true; // a web site is examined once the parameters are made
+    // A web site is examined once the parameters are made.
+    if (op == DwlOp::DownloadWeb) return true;
     if (op != DwlOp::Upload && !KELMO::fileExists(file))
-        return refuseFile(KELMO::STR_MSG_FILE_NOT_FOUND + "!\n" + STR_MSG_SELECT_AN_EXISTING_FILE + ".");
+        return refuseFile(KELMO::STR_MSG_FILE_NOT_FOUND + "!\n" +
+                          STR_MSG_SELECT_AN_EXISTING_FILE + ".");
     if (op == DwlOp::Upload) {
         if (file.trim().empty()) return refuseFile(blankDestination);
         // A command line names an existing file, which is its consent; nobody is there to ask.

@@ -1,6 +1,6 @@
 #include "DemoSet.h"
 
-#include <algorithm>
+#include <string>
 
 namespace demo {
 
@@ -17,14 +17,11 @@ void writeSettingsWhenAbsent(const std::filesystem::path& root) {
         if (product.downloadMode == 0) break;
         ++productIndex;
     }
-    writeFile(path, "[SETTINGS]\r\n"
-                    "ProductType=" + std::to_string(productIndex) + "\r\n"
-                    "Action=0\r\n"
-                    "Connection=0\r\n"
-                    "COMnum=COM" + std::to_string(demoComNumber) + "\r\n"
-                    "UserProgramMode=0\r\n"
-                    "UseExistingFile=1\r\n"
-                    "BinaryFileIdx=0\r\n");
+    const std::string product = std::to_string(productIndex);
+    const std::string port = "COM" + std::to_string(demoComNumber);
+    writeFile(path, "[SETTINGS]\r\nProductType=" + product +
+                        "\r\nAction=0\r\nConnection=0\r\nCOMnum=" + port +
+                        "\r\nUserProgramMode=0\r\nUseExistingFile=1\r\nBinaryFileIdx=0\r\n");
 }
 
 } // namespace demo

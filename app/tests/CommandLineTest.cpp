@@ -47,7 +47,8 @@ class Arguments {
 public:
     explicit Arguments(const QStringList& arguments) {
         std::vector<KELMO::Str> all{"Fendra6Rls"};
-        for (const QString& argument : arguments) all.push_back(fromQText(argument));
+        for (const QString& argument : arguments)
+            all.push_back(fromQText(argument));
         setProgramArguments(std::move(all));
     }
     ~Arguments() { setProgramArguments({}); }
@@ -63,11 +64,6 @@ QStringList inTree(const AppTree& tree, QStringList arguments) {
     for (QString& argument : arguments)
         if (argument.startsWith('@')) argument = q(tree.at(argument.mid(1).toStdString()));
     return arguments;
-}
-
-std::string fileText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 bool compact(const TfrmFendra& form) {
@@ -111,38 +107,45 @@ private slots:
         QTest::addColumn<QString>("shown"); // "hidden", "full", "-v", "-vm" or "-prod"
         using L = QStringList;
         QTest::newRow("a bare number gets COM")
-            << L{"TK-100", "7", "@files/app.pxdb", "-d"} << 0 << "COM7" << "hidden";
+            << L{"TK-100", "7", "@files/app.pxdb", "-d"} << 0 << "COM7"
+            << "hidden";
         QTest::newRow("product in any case, switch in capitals")
-            << L{"tk-300e", "COM1", "@site", "-DW"} << 3 << "" << "hidden";
+            << L{"tk-300e", "COM1", "@site", "-DW"} << 3 << ""
+            << "hidden";
         QTest::newRow("-V is no display switch")
-            << L{"TK-100", "COM1", "@files/app.pxdb", "-d", "-V"} << 0 << "COM1" << "full";
+            << L{"TK-100", "COM1", "@files/app.pxdb", "-d", "-V"} << 0 << "COM1"
+            << "full";
         QTest::newRow("-v") << L{"TK-100", "COM1", "@files/app.pxdb", "-d", "-v"} << 0 << "COM1"
                             << "-v";
-        QTest::newRow("-vm") << L{"TK-100", "com7", "@files/alone.bin", "-d", "-vm"} << 0
-                             << "COM7" << "-vm";
+        QTest::newRow("-vm") << L{"TK-100", "com7", "@files/alone.bin", "-d", "-vm"} << 0 << "COM7"
+                             << "-vm";
         QTest::newRow("-prod") << L{"TK-100", "COM1", "@files/app.pxdb", "-d", "-prod"} << 0
-                               << "COM1" << "-prod";
+                               << "COM1"
+                               << "-prod";
         QTest::newRow("six arguments")
             << L{"TK-100", "COM1", "@files/app.pxdb", "-d", "-prod", "x"} << 0 << "COM1"
             << "hidden";
         QTest::newRow("upload into an existing file")
-            << L{"TK-100", "COM1", "@files/app.pxdb", "-u"} << 1 << "COM1" << "hidden";
+            << L{"TK-100", "COM1", "@files/app.pxdb", "-u"} << 1 << "COM1"
+            << "hidden";
         QTest::newRow("pages") << L{"TK-100", "COM1", "@files/app.pxdb", "-de"} << 2 << "COM1"
                                << "hidden";
         QTest::newRow("any other switch downloads")
-            << L{"TK-100", "COM1", "@files/app.pxdb", "-x"} << 0 << "COM1" << "hidden";
+            << L{"TK-100", "COM1", "@files/app.pxdb", "-x"} << 0 << "COM1"
+            << "hidden";
         QTest::newRow("mode 2 with an unlisted port")
-            << L{"TK-300E", "COM42", "@files/app.pxdb", "-d"} << 0 << "" << "hidden";
-        QTest::newRow("unknown product")
-            << L{"TK-999", "COM1", "@files/app.pxdb", "-d"} << -1 << "" << "full";
-        QTest::newRow("unlisted port")
-            << L{"TK-100", "COM42", "@files/app.pxdb", "-d"} << -1 << "" << "full";
-        QTest::newRow("wrong extension")
-            << L{"TK-100", "COM1", "@files/app.txt", "-d"} << -1 << "" << "full";
-        QTest::newRow("missing file")
-            << L{"TK-100", "COM1", "@files/none.pxdb", "-d"} << -1 << "" << "full";
-        QTest::newRow("missing web folder")
-            << L{"TK-300E", "COM1", "@nowhere", "-dw"} << -1 << "" << "full";
+            << L{"TK-300E", "COM42", "@files/app.pxdb", "-d"} << 0 << ""
+            << "hidden";
+        QTest::newRow("unknown product") << L{"TK-999", "COM1", "@files/app.pxdb", "-d"} << -1 << ""
+                                         << "full";
+        QTest::newRow("unlisted port") << L{"TK-100", "COM42", "@files/app.pxdb", "-d"} << -1 << ""
+                                       << "full";
+        QTest::newRow("wrong extension") << L{"TK-100", "COM1", "@files/app.txt", "-d"} << -1 << ""
+                                         << "full";
+        QTest::newRow("missing file") << L{"TK-100", "COM1", "@files/none.pxdb", "-d"} << -1 << ""
+                                      << "full";
+        QTest::newRow("missing web folder") << L{"TK-300E", "COM1", "@nowhere", "-dw"} << -1 << ""
+                                            << "full";
         QTest::newRow("three arguments") << L{"TK-100", "COM1", "@files/app.pxdb"} << -1 << ""
                                          << "full";
     }
@@ -237,15 +240,21 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("word");
         QTest::newRow("download") << int{DwlState::Finished} << true
-                                  << "Download OK! \nElapsed Time: 0 min and 5 sec!" << "OK";
+                                  << "Download OK! \nElapsed Time: 0 min and 5 sec!"
+                                  << "OK";
         QTest::newRow("Flash OK is a refused file")
-            << int{DwlState::Finished} << false << "Flash OK" << "ERROR";
+            << int{DwlState::Finished} << false << "Flash OK"
+            << "ERROR";
         QTest::newRow("pages on a mode 0 product")
-            << int{DwlState::Finished} << true << "\nElapsed Time: 0 min and 3 sec!" << "OK";
+            << int{DwlState::Finished} << true << "\nElapsed Time: 0 min and 3 sec!"
+            << "OK";
         QTest::newRow("web operation of a mode 0 product")
-            << int{DwlState::Finished} << false << "\nElapsed Time: 0 min and 3 sec!" << "ERROR";
-        QTest::newRow("failed") << int{DwlState::Failed} << false << "No boot ROM" << "ERROR";
-        QTest::newRow("aborted") << int{DwlState::Aborted} << false << "Aborted OK" << "ERROR";
+            << int{DwlState::Finished} << false << "\nElapsed Time: 0 min and 3 sec!"
+            << "ERROR";
+        QTest::newRow("failed") << int{DwlState::Failed} << false << "No boot ROM"
+                                << "ERROR";
+        QTest::newRow("aborted") << int{DwlState::Aborted} << false << "Aborted OK"
+                                 << "ERROR";
     }
 
     void outcomeComesFromTheEnginesFlag() {
@@ -272,7 +281,8 @@ private slots:
             << QStringList{"Lost", "COM1", "@files/app.pxdb", "-d", "-prod"}
             << q(STR_MSG_CANNOT_READ_KERNEL + "!");
         QTest::newRow("web site too large")
-            << QStringList{"TK-300E", "COM1", "@big", "-dw", "-prod"} << q(KELMO::STR_MSG_FOLDER_TOOBIG);
+            << QStringList{"TK-300E", "COM1", "@big", "-dw", "-prod"}
+            << q(KELMO::STR_MSG_FOLDER_TOOBIG);
     }
 
     void refusalsBeforeTheEngineEndTheRun() {

@@ -52,10 +52,10 @@ public:
     Program run(const std::vector<std::string>& arguments) const {
         std::vector<std::string> argv{program().string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        testing_support::ChildProcess child(
-            argv, root.path() / "output",
-            {"QT_QPA_PLATFORM=offscreen", "FENDRA_PORT_DIR=" + ports().string(),
-             "XDG_CONFIG_HOME=" + path("user").string()});
+        testing_support::ChildProcess child(argv, root.path() / "output",
+                                            {"QT_QPA_PLATFORM=offscreen",
+                                             "FENDRA_PORT_DIR=" + ports().string(),
+                                             "XDG_CONFIG_HOME=" + path("user").string()});
         const int exitCode = child.finish(runBound);
         return {exitCode, child.err()};
     }
@@ -63,11 +63,6 @@ public:
 private:
     testing_support::TempDir root;
 };
-
-std::string fileText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 // The demo catalogue's product played as the demo controller plays it.
 std::function<void(sim::Controller&)> playing(const ProgramLayout& layout, const std::string& name,
@@ -113,20 +108,22 @@ private slots:
         QTest::addColumn<bool>("programmed");
         const QString ok = "OK\r\nDownload OK! \nElapsed Time: [0-9]+ min and [0-9]+ sec!\r\n";
         QTest::newRow("mode 0 production download")
-            << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb" << QStringList{"-d", "-prod"}
-            << true << ok << true;
+            << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb"
+            << QStringList{"-d", "-prod"} << true << ok << true;
         QTest::newRow("mode 1 production download")
-            << "tk-200" << int(Played::Mode1) << "TK200/2.0/tk200_app.pxdb" << QStringList{"-d", "-prod"}
-            << true << ok << true;
+            << "tk-200" << int(Played::Mode1) << "TK200/2.0/tk200_app.pxdb"
+            << QStringList{"-d", "-prod"} << true << ok << true;
         QTest::newRow("silent boot ROM")
             << "TK-100" << int(Played::Mode0SilentBootRom) << "TK100/1.1/tk100_app.pxdb"
-            << QStringList{"-d", "-prod"} << true << "ERROR\r\nNo BiRom response!\r\n" << false;
+            << QStringList{"-d", "-prod"} << true << "ERROR\r\nNo BiRom response!\r\n"
+            << false;
         QTest::newRow("four arguments")
-            << "TK-100" << int(Played::Mode0) << "TK100/1.0/tk100_app.pxdb" << QStringList{"-d"} << true
-            << "-" << true;
+            << "TK-100" << int(Played::Mode0) << "TK100/1.0/tk100_app.pxdb" << QStringList{"-d"}
+            << true << "-" << true;
         QTest::newRow("missing kernel")
-            << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb" << QStringList{"-d", "-prod"}
-            << false << "ERROR\r\nCannot read kernel!\r\n" << false;
+            << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb"
+            << QStringList{"-d", "-prod"} << false << "ERROR\r\nCannot read kernel!\r\n"
+            << false;
     }
 
     void runs() {
@@ -141,11 +138,12 @@ private slots:
         if (!kernelThere) fs::remove(layout.path("Kernel/kernel_tk100.bin"));
         std::ofstream(layout.report()) << "stale";
         const std::string imagePath = layout.path("Products/" + image.toStdString()).string();
-        sim::ServedController served(
-            99, layout.ports(), playing(layout, product.toStdString(), Played(played)));
+        sim::ServedController served(99, layout.ports(),
+                                     playing(layout, product.toStdString(), Played(played)));
 
         std::vector<std::string> arguments{product.toStdString(), "99", imagePath};
-        for (const QString& s : switches) arguments.push_back(s.toStdString());
+        for (const QString& s : switches)
+            arguments.push_back(s.toStdString());
         const Program run = layout.run(arguments);
 
         QCOMPARE(run.exitCode, 0);
@@ -158,7 +156,9 @@ private slots:
         const std::string bytes = fileText(imagePath);
         QCOMPARE(flashed(served.controller(), Played(played), bytes.size()) == bytes, programmed);
         // A refusal the window would have shown in a box went to standard error instead.
-        if (!kernelThere) QVERIFY2(run.err.find("Info: Cannot read kernel!") != std::string::npos, run.err.c_str());
+        if (!kernelThere)
+            QVERIFY2(run.err.find("Info: Cannot read kernel!") != std::string::npos,
+                     run.err.c_str());
     }
 };
 

@@ -64,6 +64,12 @@ inline std::string product(const std::string& displayName, int downloadMode,
            processor + "</PROCESSOR></P>";
 }
 
+// A whole file's bytes; "" when there is none.
+inline std::string fileText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 // The trace log in a temporary folder instead of beside the test program.
 class TemporaryLog {
 public:
@@ -72,10 +78,7 @@ public:
     TemporaryLog(const TemporaryLog&) = delete;
     TemporaryLog& operator=(const TemporaryLog&) = delete;
     // What the trace log holds so far.
-    std::string text() const {
-        std::ifstream file(dir.file("trace.log"), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
+    std::string text() const { return fileText(dir.file("trace.log")); }
 
 private:
     testing_support::TempDir dir;

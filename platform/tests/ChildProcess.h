@@ -32,15 +32,18 @@ public:
             const std::string variable = *entry;
             const std::string name = variable.substr(0, variable.find('='));
             bool replaced = false;
-            for (const std::string& own : environment) replaced |= own.compare(0, name.size() + 1, name + "=") == 0;
+            for (const std::string& own : environment)
+                replaced |= own.compare(0, name.size() + 1, name + "=") == 0;
             if (!replaced) variables.push_back(variable);
         }
         std::vector<char*> argv = pointers(arguments);
         std::vector<char*> envp = pointers(variables);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         // A program that did not start counts as one that ended at once.
@@ -86,7 +89,8 @@ public:
 private:
     static std::vector<char*> pointers(std::vector<std::string>& texts) {
         std::vector<char*> out;
-        for (std::string& text : texts) out.push_back(text.data());
+        for (std::string& text : texts)
+            out.push_back(text.data());
         out.push_back(nullptr);
         return out;
     }
