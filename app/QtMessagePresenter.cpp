@@ -1,5 +1,6 @@
 #include "QtMessagePresenter.h"
 
+#include "foundation/MessageBoxes.h"
 #include "platform/MessagePresenter.h"
 
 #include <QApplication>
@@ -7,7 +8,20 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
+
+struct KeptBox {
+    platform::MessageKind kind;
+    std::u16string text;
+};
+
+std::mutex keptLock;
+std::vector<KeptBox> kept;
 
 void showBox(platform::MessageKind kind, const QString& text) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -32,6 +46,24 @@ void showBox(platform::MessageKind kind, const QString& text) {
     box.exec();
 }
 
+// Through the foundation's routine of its kind, so it goes wherever boxes go now.
+void present(const KeptBox& box) {
+    switch (box.kind) {
+    case platform::MessageKind::InfoBox:
+        KELMO::showInfoBox(box.text);
+        break;
+    case platform::MessageKind::Information:
+        KELMO::showInfo(box.text);
+        break;
+    case platform::MessageKind::Error:
+        KELMO::showError(box.text);
+        break;
+    case platform::MessageKind::Warning:
+        KELMO::showWarning(box.text);
+        break;
+    }
+}
+
 } // namespace
 
 void installQtMessagePresenter() {
@@ -49,4 +81,26 @@ void installQtMessagePresenter() {
 
 void removeQtMessagePresenter() {
     platform::setMessagePresenter({});
+}
+
+void holdQtMessages() {
+    platform::setMessagePresenter([](platform::MessageKind kind, const std::u16string& text) {
+        std::lock_guard guard(keptLock);
+        kept.push_back({kind, text});
+    });
+}
+
+void releaseQtMessages(bool commandLine) {
+    // Without a presenter the foundation writes to the trace log and standard error.
+    if (commandLine)
+        removeQtMessagePresenter();
+    else
+        installQtMessagePresenter();
+    std::vector<KeptBox> boxes;
+    {
+        std::lock_guard guard(keptLock);
+        boxes.swap(kept);
+    }
+    for (const KeptBox& box : boxes)
+        present(box);
 }

@@ -2,10 +2,21 @@
 
 #include "foundation/Str.h"
 
+#include <functional>
+
+class TfrmFendra;
+
 // The start-up steps before the main form exists: the language from the user's
 // settings, the translation database "../Language/Language.db" relative to
 // appDir (English for a blank translation) and the common texts in that language.
 void prepareLanguage(const KELMO::Str& appDir);
+
+// The start-up steps after the main form exists, on the program's arguments
+// (ProgramArguments.h): the report of an earlier run is removed, and the command
+// line either starts its operation (true: a command-line run, in the display
+// mode of a fifth argument) or leaves an interactive run, with the file of a
+// single argument preselected. decided hears which, before anything is started.
+bool startCommandLine(TfrmFendra& form, const std::function<void(bool commandLine)>& decided = {});
 
 // The program: start-up, the main window, the message loop, and the translation
 // database closed at the end. Every failure is shown, and the result is always 0.

@@ -113,6 +113,13 @@ public:
     bool initComPortLines(bool checkExists);
     bool comPortExists(int number);
 
+    // The command line (wndFendraCommandLine.cpp): true when it names a runnable
+    // operation, which it selects; it changes the action choices on the way, also
+    // when it returns false.
+    bool parseCommandLine();
+    // "progRep.txt" in the program's folder: the outcome of a "-prod" run.
+    KELMO::Str reportPath() const;
+
     // Watching the operation, aborting it, and the buttons (wndFendraSupervision.cpp).
     void timerTimer(QObject* sender);
     void abortDwlOp(bool userRequested);
@@ -262,9 +269,12 @@ private:
     void showPicture(const KELMO::Str& path);
 
     // Operation start (wndFendraOperation.cpp): the checks of the chosen file,
-    // false when the attempt ends; the end of an attempt refused after the poll started.
+    // false when the attempt ends; a refusal of the file told in an error box.
     bool chosenFileFits(int op, const KELMO::Str& file);
-    void endRefusedAttempt();
+    bool refuseFile(const KELMO::Str& message);
+    // The end of a refused attempt: an interactive run is ready for another one;
+    // a command-line run ends through the poll with the message as its result.
+    void endRefusedAttempt(const KELMO::Str& message);
 
     // Supervision (wndFendraSupervision.cpp).
     void connectOperationEvents();
@@ -273,6 +283,8 @@ private:
     // The end state, taken and set back to idle in one step; 0 when there is none.
     int takeEndState();
     void endOperation(int endState);
+    // The outcome of a command-line run with a display switch (wndFendraCommandLine.cpp).
+    void endCommandLineRun(int endState);
 
     KELMO::Str appDir;
     // A stored password that cannot be turned back: written back as it was read.

@@ -1,6 +1,7 @@
 // Starting an operation: the one road from the window into the download
 // engine. Every refusal is told in a box and leaves the window ready for
-// another attempt; none reaches the engine.
+// another attempt, or ends a command-line run with it as the result; none
+// reaches the engine.
 #include "wndFendra.h"
 
 #include "Controls.h"
@@ -13,6 +14,7 @@
 
 #include "ctrlOrb/ClassLibrary.h"
 #include "ctrlOrb/DwlStatus.h"
+#include "ctrlOrb/DwlTypes.h"
 #include "ctrlOrb/SuiteConstants.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileExists.h"
@@ -23,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,6 +59,15 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
         return;
     }
     bitBtnAbort->setEnabled(true);
+    if (cmdLineMode && !verbose) hide();
+    if (cmdLineMode) {
+        // The operation stays op; these choices reach the saved settings and the chosen file.
+        setChecked(optActionDownload, true);
+        setActivePage(tbsLocalConnection);
+        setChecked(chkFullDownload, false);
+        setChecked(chkCheckFlashAfterDownload, false);
+        setChecked(chbShowReportAfterDwl, false);
+    }
     lblTimeToEnd->setVisible(pgControlConnection->currentWidget() == tbsLocalConnection);
 
     bool polling = false;
@@ -120,7 +132,7 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
             params["DwlSingleFile_WEB"] = single;
             const KELMO::Str path = fromQ(single ? edtWebSiteFile->text() : edtWebSiteDir->text());
             if (const KELMO::Str refusal = webSiteRefusal(path, single); !refusal.empty()) {
-                endRefusedAttempt();
+                endRefusedAttempt(refusal);
                 KELMO::showError(refusal.toUnicodeString());
                 return;
             }
@@ -129,43 +141,55 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
         }
         if (!cmdLineMode && mode != 2) lastComPortNumber = portNumber;
     } catch (const std::exception& e) {
-        KELMO::showInfoBox(KELMO::Str(e.what()).toUnicodeString());
-        if (polling) endRefusedAttempt();
+        const KELMO::Str message = e.what();
+        KELMO::showInfoBox(message.toUnicodeString());
+        if (polling || cmdLineMode) endRefusedAttempt(message);
     } catch (...) {
-        KELMO::showInfoBox(KELMO::translate("STR_MSG_EXCEPTION_NOT_MANAGED").toUnicodeString());
-        if (polling) endRefusedAttempt();
+        const KELMO::Str message = KELMO::translate("STR_MSG_EXCEPTION_NOT_MANAGED");
+        KELMO::showInfoBox(message.toUnicodeString());
+        if (polling || cmdLineMode) endRefusedAttempt(message);
     }
 }
 
 bool TfrmFendra::chosenFileFits(int op, const KELMO::Str& file) {
-    if (op == DwlOp::Download || op == DwlOp::DownloadZavi) {
-        if (!KELMO::fileExists(file)) {
-            KELMO::showError((KELMO::STR_MSG_FILE_NOT_FOUND + "!\n" +
-                              STR_MSG_SELECT_AN_EXISTING_FILE + ".")
-                                 .toUnicodeString());
+    // A web site is examined once the parameters are made.
+    if (op == DwlOp::DownloadWeb) return true;
+    if (op != DwlOp::Upload && !KELMO::fileExists(file))
+        return refuseFile(KELMO::STR_MSG_FILE_NOT_FOUND + "!\n" +
+                          STR_MSG_SELECT_AN_EXISTING_FILE + ".");
+    if (op == DwlOp::Upload) {
+        if (file.trim().empty()) return refuseFile(blankDestination);
+        // A command line names an existing file, which is its consent; nobody is there to ask.
+        if (!cmdLineMode && KELMO::fileExists(file) &&
+            !dialogs->confirmWarning(this, toQ(overwriteQuestion)))
             return false;
-        }
-    } else if (op == DwlOp::Upload) {
-        if (file.trim().empty()) {
-            KELMO::showError(blankDestination.toUnicodeString());
-            return false;
-        }
-        if (KELMO::fileExists(file) && !dialogs->confirmWarning(this, toQ(overwriteQuestion)))
-            return false;
-    } else {
-        return true; // a web site is examined once the parameters are made
     }
     const KELMO::Str extension = ExtractFileExt(file);
     if (extension == ".bin" || extension == EXT_PXDB) return true;
     const KELMO::Str& onlyThese = SUITE_NAME == SUITE_NAME_ORDANO ? STR_MSG_USE_ONLY_BIN_T407K_FILE
                                                                   : STR_MSG_USE_ONLY_BIN_PXDB_FILE;
-    KELMO::showError(
-        (STR_MSG_FILE_EXTENSION_NOT_COMPATIBLE + "!\n" + onlyThese + ".").toUnicodeString());
+    return refuseFile(STR_MSG_FILE_EXTENSION_NOT_COMPATIBLE + "!\n" + onlyThese + ".");
+}
+
+bool TfrmFendra::refuseFile(const KELMO::Str& message) {
+    KELMO::showError(message.toUnicodeString());
+    if (cmdLineMode) endRefusedAttempt(message);
     return false;
 }
 
-void TfrmFendra::endRefusedAttempt() {
-    timer->stop();
-    enableControls(true);
-    bitBtnDownload->setEnabled(true);
+void TfrmFendra::endRefusedAttempt(const KELMO::Str& message) {
+    if (!cmdLineMode) {
+        timer->stop();
+        enableControls(true);
+        bitBtnDownload->setEnabled(true);
+        return;
+    }
+    // The run's end as the engine would report a failure: the next tick gives "ERROR".
+    dwlPhaseText = message;
+    dwlResultText = message;
+    dwlSucceeded.store(false);
+    dwlState.store(DwlState::Finished, std::memory_order_release);
+    timer->start();
+    QCoreApplication::processEvents();
+    bitBtnDownload->setEnabled(false);
 }

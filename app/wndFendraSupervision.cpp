@@ -46,12 +46,17 @@ void TfrmFendra::poll() {
     try {
         timerTimer(timer);
     } catch (...) {
-        // A failed tick stops the poll and shows nothing.
+        // A failed tick stops the poll and shows nothing. A command-line run
+        // then ends, unless "-v" keeps its window open for the user.
         timer->stop();
+        if (cmdLineMode && (!verbose || showResultWindow || production)) close();
     }
 }
 
 void TfrmFendra::timerTimer(QObject*) {
+    // Taken before the values are read, so that a tick that ends the run shows the
+    // final ones: the engine publishes them with its end state.
+    const int endState = takeEndState();
     KELMO::Str controller = dwlIdentityChecked.load() ? KELMO::STR_MSG_UNKNOWN_CONTROLLER
                                                       : KELMO::STR_MSG_CHECKING_CONTROLLER;
     if (const KELMO::Str name = dwlControllerName.get(); !name.empty()) {
@@ -63,7 +68,7 @@ void TfrmFendra::timerTimer(QObject*) {
     const int progress = dwlProgress.load();
     progressBar->setProgress(progress);
 
-    if (const int endState = takeEndState()) endOperation(endState);
+    if (endState) endOperation(endState);
 
     // After an end these show the final values, the time its box was open included.
     const std::int64_t elapsedMs = platform::clock().nowMs() - startTime;
@@ -95,7 +100,12 @@ void TfrmFendra::endOperation(int endState) {
     enableControls(true);
     bitBtnDownload->setEnabled(true);
     if (endState == DwlState::Failed || endState == DwlState::Aborted) progressBar->setProgress(0);
-    if (!cmdLineMode) KELMO::showInfoBox(dwlResultText.get().toUnicodeString());
+    if (!cmdLineMode)
+        KELMO::showInfoBox(dwlResultText.get().toUnicodeString());
+    else if (!verbose)
+        close();
+    else
+        endCommandLineRun(endState);
 }
 
 void TfrmFendra::abortDwlOp(bool userRequested) {
@@ -129,7 +139,9 @@ void TfrmFendra::closeEvent(QCloseEvent* event) {
     runUserEvent(&TfrmFendra::FormClose, this);
     event->accept();
     // The loop does not end by itself: the last window may be a box, or the form hidden.
-    QCoreApplication::quit();
+    // Queued, so that a command-line run that ends before the loop has started ends it too.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
 }
 
 void TfrmFendra::bitBtnDownloadClick(QObject*) {

@@ -72,15 +72,16 @@ private:
     friend void runDwlJob(DwlOrb* engine);
 
     void Execute();
-    void runTransfer(bool& lastOk, bool& pagesTriedLast);
+    // True when the transfer did what the operation asks; a failed step raises.
+    bool runTransfer(bool& lastOk, bool& pagesTriedLast);
     void transferMode2Download(bool& lastOk, bool& pagesTriedLast);
     bool transferMode2File(bool pages);
     void transferUpload();
-    void transferWeb();
+    bool transferWeb();
     void completionTexts(bool lastOk, bool pagesTriedLast, std::int64_t startMs);
     void waitForRestartedController();
     void abortedTexts();
-    void endRun(int state);
+    void endRun(int state, bool succeeded);
     void abortIfRequested();
     void saveUploadedFile(const KELMO::Str& path, const bVect& image);
 

@@ -47,6 +47,7 @@ DwlOrb::DwlOrb(const KELMO::Str& port, const bVect& kernel, const bVect& program
         dwlHwFamily.clear();
         dwlIdentityChecked.store(false);
         dwlRetryCount.store(1);
+        dwlSucceeded.store(false);
         if (param("TimeActiveReset").toInt() == 0) param("TimeActiveReset") = "2000";
         if (param("GeneralTimeOut").toInt() == 0) param("GeneralTimeOut") = "5000";
         loadMessageTexts();
@@ -80,11 +81,12 @@ void DwlOrb::Execute() {
     if (terminated.load()) {
         if (!registered) return;
         abortedTexts();
-        endRun(DwlState::Aborted);
+        endRun(DwlState::Aborted, false);
         return;
     }
     const int lineType = programmingLineType(params, downloadMode);
     int endState = DwlState::Finished;
+    bool done = false;
     try {
         dwlIdentityChecked.store(false);
         const std::int64_t startMs = platform::clock().nowMs();
@@ -111,7 +113,7 @@ void DwlOrb::Execute() {
 
         bool lastOk = false;
         bool pagesTriedLast = false;
-        runTransfer(lastOk, pagesTriedLast);
+        done = runTransfer(lastOk, pagesTriedLast);
 
         if (downloadMode != 2) {
             DWL_LOG(jobFunction, "Set Run!");
@@ -141,7 +143,7 @@ void DwlOrb::Execute() {
         }
         close();
     }
-    endRun(endState);
+    endRun(endState, endState == DwlState::Finished && done);
 }
 
 void DwlOrb::abortedTexts() {
@@ -150,8 +152,9 @@ void DwlOrb::abortedTexts() {
     dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + what + "!";
 }
 
-void DwlOrb::endRun(int state) {
-    // The window sees the end state only with the engine unregistered and its texts final.
+void DwlOrb::endRun(int state, bool succeeded) {
+    // The window sees the end state only with the engine unregistered and its texts and flag final.
+    dwlSucceeded.store(succeeded);
     std::lock_guard guard(dwlRegistrationLock());
     if (dwlInstance == this) dwlInstance = nullptr;
     registered = false;

@@ -14,27 +14,36 @@ namespace {
 const char* const jobFunction = "DwlOrb::Execute";
 } // namespace
 
-void DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
+bool DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
     const bool download = op == DwlOp::Download || op == DwlOp::DownloadZavi;
     if (download && downloadMode == 2) {
         transferMode2Download(lastOk, pagesTriedLast);
-    } else if (download && downloadMode == 1) {
+        // A pages operation without pages sent nothing: lastOk is still false then.
+        return lastOk;
+    }
+    if (download && downloadMode == 1) {
         DWL_LOG(jobFunction, "Try Download Kernel...");
         dwlKernelMode1();
         DWL_LOG(jobFunction, "Try Download Program... ");
         dwlProgMode1();
         if (readFlag(param("ExecFlashCheck"))) checkFlashWithProgDwl_Mode1();
-    } else if (download && downloadMode == 0) {
+        return true;
+    }
+    if (download && downloadMode == 0) {
         DWL_LOG(jobFunction, "Try Download Kernel...");
         dwlKernel();
         DWL_LOG(jobFunction, "Try Download Program... ");
         dwlProg();
         dwlProgress.store(1000); // the whole, whatever the divisor left of the last step
-    } else if (op == DwlOp::Upload) {
-        transferUpload();
-    } else if (op == DwlOp::DownloadWeb && downloadMode == 2) {
-        transferWeb();
+        return true;
     }
+    if (op == DwlOp::Upload) {
+        transferUpload();
+        return true;
+    }
+    // A web site goes only to a mode 2 controller; any other operation or mode sends nothing.
+    if (op == DwlOp::DownloadWeb && downloadMode == 2) return transferWeb();
+    return false;
 }
 
 // One mode 2 file, attempted again while the attempt counter allows.
@@ -109,7 +118,7 @@ void DwlOrb::saveUploadedFile(const KELMO::Str& path, const bVect& image) {
     if (!writeFileWhole(path, image)) DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR + ": " + path);
 }
 
-void DwlOrb::transferWeb() {
+bool DwlOrb::transferWeb() {
     if (readFlag(param("OnlyFormat_WEB"))) {
         setBaud(shellBaud);
         const bool ok = formatWebDrive();
@@ -123,7 +132,7 @@ void DwlOrb::transferWeb() {
             dwlResultText = STR_MSG_ERASE_ERROR;
             dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_ERASE_ERROR;
         }
-        return;
+        return ok;
     }
     bool ok;
     if (readFlag(param("DwlSingleFile_WEB"))) {
@@ -142,6 +151,7 @@ void DwlOrb::transferWeb() {
         dwlResultText = STR_MSG_FILE_TRANSFER_ERROR;
         dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_FILE_TRANSFER_ERROR;
     }
+    return ok;
 }
 
 void DwlOrb::waitForRestartedController() {

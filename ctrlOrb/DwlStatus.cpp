@@ -30,6 +30,7 @@ StatusText dwlControllerName;
 StatusText dwlHwFamily;
 std::atomic<bool> dwlIdentityChecked{false};
 std::atomic<int> dwlRetryCount{1};
+std::atomic<bool> dwlSucceeded{false};
 DwlOrb* dwlInstance = nullptr;
 
 std::mutex& dwlRegistrationLock() { return registrationLock; }

@@ -38,6 +38,11 @@ extern StatusText dwlControllerName;
 extern StatusText dwlHwFamily;
 extern std::atomic<bool> dwlIdentityChecked;
 extern std::atomic<int> dwlRetryCount;
+// Whether the run did what was asked: written before the end state and read
+// after it, so the end state's release ordering publishes it. False for every
+// end but Finished, and for a Finished run that transferred nothing or failed
+// its transfer (the result text alone cannot say: "Flash OK" is a failure).
+extern std::atomic<bool> dwlSucceeded;
 
 // dwlInstance and the termination request share this one lock.
 std::mutex& dwlRegistrationLock();

@@ -1,6 +1,7 @@
 // Writes the demo set the program runs on without hardware: a product catalogue
 // with one product per download mode and a disabled one, their application files
 // in version folders, kernels, product pictures and a translation database.
+// With --settings it only puts the demo's settings in place when there are none.
 #include "DemoSet.h"
 
 #include <QGuiApplication>
@@ -27,7 +28,11 @@ void fail(const std::string& message) {
 } // namespace demo
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) demo::fail("usage: fendra_demo_set <build folder>");
+    if (argc == 3 && std::string(argv[1]) == "--settings") {
+        demo::writeSettingsWhenAbsent(argv[2]);
+        return 0;
+    }
+    if (argc != 2) demo::fail("usage: fendra_demo_set [--settings] <build folder>");
     // Pictures are drawn with text, which needs the GUI library, but no screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);

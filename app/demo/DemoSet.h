@@ -38,6 +38,13 @@ void writeLanguageDb(const std::filesystem::path& root);
 // A JPEG picture of each product.
 void writePictures(const std::filesystem::path& root);
 
+// The COM number the demo controller serves.
+inline constexpr int demoComNumber = 99;
+
+// The program's settings "Fendra.ini", as plain text, when there is none yet:
+// the demo's mode 0 product on the demo controller's port, a file of its list chosen.
+void writeSettingsWhenAbsent(const std::filesystem::path& root);
+
 // Writes the bytes as the whole file, creating its folders; exits the tool on failure.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 [[noreturn]] void fail(const std::string& message);

@@ -33,25 +33,6 @@ QColor colour(const QWidget* widget, QPalette::ColorRole role) {
     return widget->palette().color(role);
 }
 
-// Runs check on the modal window that opens next, then closes it; the watch gives
-// up after a minute, so that a window that never opens cannot keep it running.
-void whenModalOpens(std::function<void(QWidget*)> check) {
-    auto* poll = new QTimer;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, check, started] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && started->elapsed() < 60000) return;
-        poll->stop();
-        poll->deleteLater();
-        if (modal) {
-            check(modal);
-            modal->close();
-        }
-    });
-    poll->start(10);
-}
-
 } // namespace
 
 class Layout : public QObject {
@@ -264,6 +245,34 @@ private slots:
         QCOMPARE(title, QStringLiteral("Info"));
         QCOMPARE(text, QStringLiteral("from the engine's thread"));
         removeQtMessagePresenter();
+    }
+
+    void keptBoxesAreShownInAnInteractiveRun() {
+        holdQtMessages();
+        KELMO::showError(u"while the command line is undecided");
+        QString title, text;
+        whenModalOpens([&](QWidget* modal) {
+            title = modal->windowTitle();
+            text = qobject_cast<QMessageBox*>(modal)->text();
+        });
+        releaseQtMessages(false);
+        QCOMPARE(title, QStringLiteral("Error"));
+        QCOMPARE(text, QStringLiteral("while the command line is undecided"));
+        removeQtMessagePresenter();
+    }
+
+    // A command-line run never waits on a box: kept ones and later ones, from any
+    // thread, go to the trace log (and standard error) and the caller goes on.
+    void boxesOfACommandLineRunAreWrittenToTheTraceLog() {
+        holdQtMessages();
+        KELMO::showWarning(u"kept warning");
+        releaseQtMessages(true);
+        std::thread worker([] { KELMO::showInfoBox(u"from the engine's thread"); });
+        worker.join();
+        QVERIFY(!QApplication::activeModalWidget());
+        const std::string trace = log.text();
+        QVERIFY(trace.find("kept warning") != std::string::npos);
+        QVERIFY(trace.find("from the engine's thread") != std::string::npos);
     }
 };
 

@@ -40,6 +40,7 @@ public:
         dwlHwFamily.clear();
         dwlIdentityChecked.store(false);
         dwlRetryCount.store(1);
+        dwlSucceeded.store(false);
     }
 };
 
@@ -67,10 +68,11 @@ public:
     FakeEngine(const FakeEngine&) = delete;
     FakeEngine& operator=(const FakeEngine&) = delete;
 
-    // Ends the run as the engine does: texts first, then the state.
-    static void end(int state, const KELMO::Str& result, int progress) {
+    // Ends the run as the engine does: texts and flag first, then the state.
+    static void end(int state, const KELMO::Str& result, int progress, bool succeeded = false) {
         KELMO::CTRLORB::dwlProgress.store(progress);
         KELMO::CTRLORB::dwlResultText = result;
+        KELMO::CTRLORB::dwlSucceeded.store(succeeded);
         KELMO::CTRLORB::dwlState.store(state, std::memory_order_release);
     }
 

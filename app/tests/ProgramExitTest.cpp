@@ -33,11 +33,6 @@ int waitForChild(pid_t child) {
     return -1;
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 } // namespace
 
 class ProgramExit : public QObject {

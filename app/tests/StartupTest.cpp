@@ -5,6 +5,7 @@
 #include "app/wndFendraTexts.h"
 
 #include "foundation/Language.h"
+#include "platform/tests/ChildProcess.h"
 #include "texts/Commonlangstr.h"
 
 #include <QCheckBox>
@@ -89,6 +90,36 @@ private slots:
         QCOMPARE(form.cmbProductType->currentText(), QStringLiteral("TK-100"));
         QVERIFY(!form.imgPreview->pixmap().isNull());
         QVERIFY(form.lstExistingBinaryFile->topLevelItemCount() > 0);
+    }
+
+    // What the run command opens without arguments: the demo's mode 0 product on the
+    // demo controller's port with a file chosen, ready for Download.
+    void demoSettingsAreReadyForTheDemoController() {
+        AppTree tree;
+        const fs::path demoSet = fs::path(FENDRA_DEMO_APP_DIR).parent_path().parent_path();
+        fs::create_directories(tree.path("Config"));
+        fs::copy_file(demoSet / "Config" / "hwconfig.xml", tree.path("Config/hwconfig.xml"));
+        fs::copy(demoSet / "Products", tree.path("Products"), fs::copy_options::recursive);
+        const auto stage = [&tree] {
+            return testing_support::ChildProcess(
+                       {FENDRA_DEMO_SET_TOOL, "--settings", tree.dir.path().string()},
+                       tree.dir.path())
+                .finish();
+        };
+        QCOMPARE(stage(), 0);
+        const ListedPorts ports({{"/dev/pts/9", "COM99"}, {"/dev/ttyS0", "COM1"}});
+        {
+            TfrmFendra form(tree.appDir());
+            QCOMPARE(form.cmbProductType->currentText(), QStringLiteral("TK-100"));
+            QCOMPARE(form.cmbSelectComPort->currentText(), QStringLiteral("COM99"));
+            QVERIFY(form.optActionDownload->isChecked());
+            QVERIFY(form.getSelectedFile().ends_with("tk100_app.pxdb"));
+        }
+        // The user's own settings are never replaced.
+        tree.write("Config/Fendra.ini", "[SETTINGS]\r\nCOMnum=COM1\r\n");
+        QCOMPARE(stage(), 0);
+        QCOMPARE(fileText(tree.path("Config/Fendra.ini")),
+                 std::string("[SETTINGS]\r\nCOMnum=COM1\r\n"));
     }
 
     void languageSettingAcceptsOnlyTheSevenCodes_data() {

@@ -10,8 +10,11 @@
 #include "platform/MessagePresenter.h"
 #include "platform/tests/TempDir.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QString>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -19,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,6 +64,12 @@ inline std::string product(const std::string& displayName, int downloadMode,
            processor + "</PROCESSOR></P>";
 }
 
+// A whole file's bytes; "" when there is none.
+inline std::string fileText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 // The trace log in a temporary folder instead of beside the test program.
 class TemporaryLog {
 public:
@@ -66,6 +77,8 @@ public:
     ~TemporaryLog() { KELMO::setLogFile(""); }
     TemporaryLog(const TemporaryLog&) = delete;
     TemporaryLog& operator=(const TemporaryLog&) = delete;
+    // What the trace log holds so far.
+    std::string text() const { return fileText(dir.file("trace.log")); }
 
 private:
     testing_support::TempDir dir;
@@ -212,6 +225,25 @@ inline FakeDialogs& fakeDialogs(TfrmFendra& form) {
     FakeDialogs& reachable = *dialogs;
     form.setDialogs(std::move(dialogs));
     return reachable;
+}
+
+// Runs check on the modal window that opens next, then closes it; the watch gives
+// up after a minute, so that a window that never opens cannot keep it running.
+inline void whenModalOpens(std::function<void(QWidget*)> check) {
+    auto* poll = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, check, started] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && started->elapsed() < 60000) return;
+        poll->stop();
+        poll->deleteLater();
+        if (modal) {
+            check(modal);
+            modal->close();
+        }
+    });
+    poll->start(10);
 }
 
 inline QString q(const KELMO::Str& text) {

@@ -140,6 +140,7 @@ TEST_F(DwlJobTest, WebOperationInModeZeroRunsOnlyTheFrame) {
     EXPECT_FALSE(end.registered);
     EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
     EXPECT_EQ(end.phase, "COM5 STR_MSG_OPENED");
+    EXPECT_FALSE(end.succeeded); // nothing was sent
     // Mode 0 always uses line type 0: DTR held for the default 2000 ms, then released.
     EXPECT_EQ(peer.lines(), (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Dtr=1", "2000:Dtr=0",
                                                       "2000:Close"}));
@@ -154,10 +155,21 @@ TEST_F(DwlJobTest, WebOperationInModeOneRunsStandbyAndTheChosenLineType) {
     EXPECT_EQ(end.state, DwlState::Finished);
     EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
     EXPECT_EQ(end.phase, "STR_MSG_INITIALIZATION");
+    EXPECT_FALSE(end.succeeded);
     EXPECT_EQ(peer.lines(),
               (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Rts=0", "50:Dtr=1", "100:Dtr=0",
                                         "600:Dtr=1", "600:Rts=1", "650:Dtr=0", "700:Dtr=1", "700:Rts=0", "750:Dtr=0",
                                         "800:Close"}));
+}
+
+TEST_F(DwlJobTest, DownloadInAModeWithoutAProtocolSendsNothingAndIsNoSuccess) {
+    start("COM5", {{"DownloadMode", "5"}}, DwlOp::Download, {1, 2}, {3});
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_FALSE(end.succeeded);
+    for (const auto& seen : peer.events()) {
+        EXPECT_NE(seen.event.kind, PortEvent::Kind::Write);
+    }
 }
 
 TEST_F(DwlJobTest, ElapsedLineCountsVirtualTime) {

@@ -20,6 +20,7 @@ struct EndSnapshot {
     KELMO::Str result;
     KELMO::Str detail;
     int progress = 0;
+    bool succeeded = false;
 };
 
 // Waits like the window's timer (real time, generous bound) for an end state,
@@ -42,6 +43,11 @@ inline EndSnapshot waitForEnd(int boundMs = 60000) {
     s.result = dwlResultText.get();
     s.detail = dwlDetailText.get();
     s.progress = dwlProgress.load();
+    s.succeeded = dwlSucceeded.load();
+    // Whatever else a test looks at: only a Finished run can have done what was asked.
+    if (s.state != DwlState::Finished) {
+        EXPECT_FALSE(s.succeeded) << "end state " << s.state;
+    }
     dwlState.store(DwlState::Idle);
     return s;
 }
@@ -63,6 +69,7 @@ private:
         dwlPhaseText.clear();
         dwlResultText.clear();
         dwlDetailText.clear();
+        dwlSucceeded.store(false);
     }
 };
 

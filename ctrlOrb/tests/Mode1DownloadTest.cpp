@@ -40,6 +40,7 @@ TEST_F(Mode1Download, RealisticImageOverTwoRangesIsWrittenAndChecked) {
     EXPECT_TRUE(std::regex_match(end.result, downloadOk)) << end.result;
     EXPECT_EQ(end.phase, "Finished: STR_MSG_DOWNLOAD_OK");
     EXPECT_EQ(end.progress, 1000);
+    EXPECT_TRUE(end.succeeded);
 
     const auto state = controller.mode1State();
     const sim::NorFlash& flash = state.flash();
@@ -154,6 +155,7 @@ TEST_F(Mode1Download, UploadAfterDownloadGivesTheImageBackAndErasedFlashToTheRan
     EXPECT_TRUE(std::regex_match(end.result, uploadOk)) << end.result;
     EXPECT_EQ(end.phase, "Finished: STR_MSG_UPLOAD_OK");
     EXPECT_EQ(end.progress, 1000);
+    EXPECT_TRUE(end.succeeded);
     ASSERT_TRUE(uploaded);
     // Two blocks of range 0, four of range 1, one of range 2.
     bVect expected(7 * 512, 0xFF);

@@ -26,6 +26,7 @@ TEST_F(Mode2DownloadTest, PagesThenApplicationThenTheRestartedControllersReport)
     EXPECT_EQ(end.phase, "STR_MSG_PROGRAMMATION_END");
     EXPECT_EQ(end.progress, 1000);
     EXPECT_EQ(dwlRetryCount.load(), 1);
+    EXPECT_TRUE(end.succeeded);
 
     const auto record = controller.shellRecord();
     ASSERT_EQ(record.transfers.size(), 2u);
@@ -54,6 +55,7 @@ TEST_F(Mode2DownloadTest, PagesTakingThreeAttemptsLeaveTheApplicationOne) {
     EXPECT_EQ(end.result, "CRC Error");
     EXPECT_EQ(end.phase, "Finished: CRC Error");
     EXPECT_EQ(end.progress, 0);
+    EXPECT_FALSE(end.succeeded);
     EXPECT_EQ(dwlRetryCount.load(), 4);
     const auto record = controller.shellRecord();
     ASSERT_EQ(record.transfers.size(), 4u);
@@ -68,6 +70,7 @@ TEST_F(Mode2DownloadTest, PagesFailingThreeTimesEndTheRunBeforeTheApplication) {
     EXPECT_EQ(end.state, DwlState::Finished);
     EXPECT_EQ(end.result, "STR_BAD_PASSWORD");
     EXPECT_EQ(end.phase, "Finished: STR_BAD_PASSWORD (ZAVI Pages)");
+    EXPECT_FALSE(end.succeeded);
     EXPECT_EQ(controller.shellRecord().transfers.size(), 3u);
     const KELMO::Str log = readLog();
     for (const char* line : {"STR_BAD_PASSWORD - Retry #1", "STR_BAD_PASSWORD - Retry #2", "STR_BAD_PASSWORD - Retry #3"})
@@ -80,8 +83,32 @@ TEST_F(Mode2DownloadTest, WithoutPagesOnlyTheApplicationGoesAndFailsWithoutTheir
     const EndSnapshot end = download({}, image(200, 5));
     EXPECT_EQ(end.result, "STR_BAD_VENDOR");
     EXPECT_EQ(end.phase, "Finished: STR_BAD_VENDOR");
+    EXPECT_FALSE(end.succeeded);
     EXPECT_EQ(controller.shellRecord().transfers.size(), 3u);
     EXPECT_EQ(controller.shellRecord().commands.front(), "program");
+}
+
+// A file the shell answers with "Flash OK" was not taken: "OK" in the result is no success.
+TEST_F(Mode2DownloadTest, FlashOkStatusIsAFailedFile) {
+    setup.programStatus = {"O"};
+    const EndSnapshot end = download({}, image(200, 5));
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_EQ(end.result, "STR_FLASH_OK");
+    EXPECT_FALSE(end.succeeded);
+}
+
+TEST_F(Mode2DownloadTest, PagesOperationSucceedsWithThePagesAndWithoutThemSendsNothing) {
+    const bVect pages = image(1500, 7);
+    EndSnapshot end = download(pages, image(200, 5), DwlOp::DownloadZavi);
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_EQ(end.result.rfind("STR_MSG_DOWNLOAD_OK (ZAVI Pages)\nElapsed Time: ", 0), 0u) << end.result;
+    EXPECT_TRUE(end.succeeded);
+    EXPECT_EQ(controller.shellRecord().kept.at(sim::ShellFile::Pages), pages);
+
+    end = download({}, image(200, 5), DwlOp::DownloadZavi);
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_FALSE(end.succeeded);
+    EXPECT_TRUE(controller.shellRecord().transfers.empty());
 }
 
 TEST_F(Mode2DownloadTest, SilentShellEndsInAConnectionErrorAfterItsWaits) {
@@ -137,6 +164,7 @@ TEST_F(Mode2DownloadTest, AfterTheDownloadThePortTheDriveOrNothingComesBack) {
         EXPECT_EQ(end.state, DwlState::Finished) << static_cast<int>(c.after);
         EXPECT_TRUE(std::regex_match(end.result, downloadOk)) << end.result;
         EXPECT_EQ(end.phase, c.phase) << static_cast<int>(c.after);
+        EXPECT_TRUE(end.succeeded) << static_cast<int>(c.after); // the download itself was taken
         EXPECT_EQ(commandSeen("type 1:\\info.txt"), c.reportRead) << static_cast<int>(c.after);
         // 1999 bytes count 1 per mille each, and the report read adds 22 a byte: the gauge stops at 1000.
         EXPECT_LE(highestProgress.load(), 1000);

@@ -87,6 +87,7 @@ TEST_F(Mode2UploadTest, BothFilesComeBackAsTheyWereDownloaded) {
     const std::regex uploadOk("STR_MSG_UPLOAD_OK \nElapsed Time: [0-9]+ min and [0-9]+ sec!");
     EXPECT_TRUE(std::regex_match(end.result, uploadOk)) << end.result;
     EXPECT_EQ(end.phase, "Finished: STR_MSG_UPLOAD_OK");
+    EXPECT_TRUE(end.succeeded);
     EXPECT_EQ(fileBytes(program), programImage);
     EXPECT_EQ(fileBytes(pages), pagesImage);
     EXPECT_EQ(requests("getApplication 1,0"), 1);

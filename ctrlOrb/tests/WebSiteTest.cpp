@@ -68,6 +68,7 @@ TEST_F(WebSiteTest, TheDriveIsErasedAndTheVisibleRegularFilesOfTheFolderSentByNa
     EXPECT_EQ(end.phase, "Finished: STR_MSG_DOWNLOAD_OK");
     EXPECT_EQ(end.progress, 1000);
     EXPECT_EQ(end.detail, "style.css");
+    EXPECT_TRUE(end.succeeded);
     EXPECT_EQ(commands(),
               (std::vector<std::string>{"format 2", "snd 2:index.htm", "snd 2:linked.htm", "snd 2:style.css"}));
     const auto record = controller.shellRecord();
@@ -98,6 +99,7 @@ TEST_F(WebSiteTest, ANameTheDriveWouldNotTakeRefusesEverythingBeforeTheErase) {
         EXPECT_EQ(end.state, DwlState::Finished);
         EXPECT_EQ(end.result.rfind("STR_MSG_FILE_TRANSFER_ERROR\n", 0), 0u) << end.result;
         EXPECT_EQ(end.detail, c.name);
+        EXPECT_FALSE(end.succeeded);
         EXPECT_TRUE(nothingSent()) << c.name;
         fs::remove(site / c.name);
     }
@@ -117,6 +119,7 @@ TEST_F(WebSiteTest, TheSecondOfThreeFilesFailingThriceStopsTheSite) {
     EXPECT_EQ(end.result.rfind("STR_MSG_FILE_TRANSFER_ERROR\n", 0), 0u) << end.result;
     EXPECT_EQ(end.phase, "Finished: STR_MSG_FILE_TRANSFER_ERROR");
     EXPECT_EQ(end.detail, "b.htm");
+    EXPECT_FALSE(end.succeeded);
     EXPECT_EQ(dwlRetryCount.load(), 4);
     EXPECT_EQ(commands(), (std::vector<std::string>{"format 2", "snd 2:a.htm", "snd 2:b.htm", "snd 2:b.htm",
                                                     "snd 2:b.htm"}));
@@ -184,6 +187,7 @@ TEST_F(WebSiteTest, EraseOnly) {
     EXPECT_EQ(end.result.rfind("Erase OK!\nElapsed Time: ", 0), 0u) << end.result;
     EXPECT_EQ(end.phase, "Finished: Erase OK!");
     EXPECT_EQ(end.progress, 1000);
+    EXPECT_TRUE(end.succeeded);
     EXPECT_EQ(commands(), std::vector<std::string>{"format 2"});
 
     const struct {
@@ -198,6 +202,7 @@ TEST_F(WebSiteTest, EraseOnly) {
         EXPECT_EQ(end.result.rfind("STR_MSG_ERASE_ERROR\nElapsed Time: ", 0), 0u) << end.result;
         EXPECT_EQ(end.phase, "Finished: STR_MSG_ERASE_ERROR");
         EXPECT_EQ(end.progress, 0);
+        EXPECT_FALSE(end.succeeded);
         EXPECT_EQ(commandSeen("format 2"), c.formatSent);
 
         bool erased = true;

@@ -8,8 +8,6 @@
 
 #include "DemoProduct.h"
 
-#include "catalogue/Catalogue.h"
-#include "foundation/Xml.h"
 #include "platform/PortMap.h"
 #include "sim/ServedController.h"
 
@@ -18,8 +16,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -56,29 +54,25 @@ Options parse(int argc, char** argv) {
     return options;
 }
 
-// The product whose display name matches, ignoring case as the command line does.
-Product findProduct(const std::string& catalogue, const std::string& name) {
-    std::vector<Product> products;
+// The product to play; a catalogue without it, or none at all, ends the program.
+Product playedProduct(const std::string& catalogue, const std::string& name) {
+    std::optional<Product> product;
     try {
-        KELMO::XMLDoc doc;
-        if (!doc.load(catalogue)) fail(catalogue + ": cannot read the catalogue");
-        readCatalogue(doc.documentElement(), [&](const Product& product) { products.push_back(product); });
+        product = demo::findProduct(catalogue, name);
     } catch (const std::exception& e) {
         fail(catalogue + ": " + e.what());
     } catch (...) {
         fail(catalogue + ": the catalogue is not usable");
     }
-    const KELMO::Str wanted = KELMO::Str(name).toLower();
-    for (const Product& product : products)
-        if (product.korvalName.toLower() == wanted) return product;
-    fail(catalogue + ": no product " + name);
+    if (!product) fail(catalogue + ": no product " + name);
+    return *product;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
-    const Product product = findProduct(options.catalogue, options.product);
+    const Product product = playedProduct(options.catalogue, options.product);
 
     // The signals wait for this thread alone; the server's thread inherits the mask.
     sigset_t stop;

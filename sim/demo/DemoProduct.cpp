@@ -1,5 +1,7 @@
 #include "DemoProduct.h"
 
+#include "catalogue/Catalogue.h"
+#include "foundation/Xml.h"
 #include "sim/ModbusSlave.h"
 
 #include <stdexcept>
@@ -60,6 +62,17 @@ void playProduct(sim::Controller& controller, const Product& product) {
                                  " is not played");
     }
     controller.setIdentity({product.korvalName, product.hwFamily, 1});
+}
+
+std::optional<Product> findProduct(const std::string& catalogue, const std::string& name) {
+    std::vector<Product> products;
+    KELMO::XMLDoc doc;
+    if (!doc.load(catalogue)) throw std::runtime_error("cannot read the catalogue");
+    readCatalogue(doc.documentElement(), [&](const Product& product) { products.push_back(product); });
+    const KELMO::Str wanted = KELMO::Str(name).toLower();
+    for (const Product& product : products)
+        if (product.korvalName.toLower() == wanted) return product;
+    return std::nullopt;
 }
 
 } // namespace demo

@@ -3,6 +3,9 @@
 #include "catalogue/Product.h"
 #include "sim/Controller.h"
 
+#include <optional>
+#include <string>
+
 namespace demo {
 
 // Sets the controller up as the catalogue's product describes it: its identity
@@ -11,5 +14,10 @@ namespace demo {
 // pseudo-terminal cannot play: one whose rates do not tell its modes apart, or of
 // an unknown download mode.
 void playProduct(sim::Controller& controller, const Product& product);
+
+// The catalogue's product whose display name matches, ignoring case as the
+// program's command line does; none when there is no such product. Raises what
+// reading the catalogue raises, and std::runtime_error when it cannot be read.
+std::optional<Product> findProduct(const std::string& catalogue, const std::string& name);
 
 } // namespace demo

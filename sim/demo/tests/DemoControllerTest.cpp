@@ -5,25 +5,20 @@
 #include "sim/tests/ServedLine.h"
 
 #include "platform/TermiosPort.h"
+#include "platform/tests/ChildProcess.h"
 #include "platform/tests/PseudoTerminal.h"
 #include "platform/tests/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
 using platform::Bytes;
 using platform::Parity;
 using simtest::modbusRead;
 using testing_support::takeFromPort;
-
-extern char** environ;
 
 namespace {
 
@@ -48,28 +43,12 @@ const char* const catalogue = R"(<?xml version="1.0" encoding="UTF-8"?>
 // One run of the program, stopped (or killed past a generous bound) when the object goes.
 class DemoControllerProcess {
 public:
-    DemoControllerProcess(const fs::path& folder, const std::string& product) {
-        const std::string file = (folder / "hwconfig.xml").string();
-        std::ofstream(file) << catalogue;
-        ports = folder / "ports";
-        std::vector<std::string> args{DEMO_CONTROLLER, "--catalogue", file, "--ports", ports.string(), product};
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (folder / "out.txt").c_str(), O_WRONLY | O_CREAT, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (folder / "err.txt").c_str(), O_WRONLY | O_CREAT, 0600);
-        const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        // A program that did not start counts as one that ended at once.
-        if (error != 0) {
-            ended = true;
-            status = -1;
-        }
-    }
+    DemoControllerProcess(const fs::path& folder, const std::string& product)
+        : ports(folder / "ports"), program({DEMO_CONTROLLER, "--catalogue", writeCatalogue(folder), "--ports",
+                                            ports.string(), product},
+                                           folder) {}
     ~DemoControllerProcess() {
-        if (!ended) stop();
+        if (program.running()) program.stop();
     }
 
     fs::path link() const { return ports / "COM99"; }
@@ -79,40 +58,26 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             if (fs::exists(fs::symlink_status(link()))) return true;
-            if (reaped(false)) return false;
+            if (!program.running()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
     }
 
     // The exit code after SIGTERM; -1 when the program did not end by itself in time.
-    int stop() {
-        if (!ended) ::kill(pid, SIGTERM);
-        return finish();
-    }
+    int stop() { return program.stop(); }
     // The exit code of a program that ends by itself.
-    int finish() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!reaped(false) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            reaped(true);
-            return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int finish() { return program.finish(); }
 
 private:
-    bool reaped(bool block) {
-        if (!ended && ::waitpid(pid, &status, block ? 0 : WNOHANG) == pid) ended = true;
-        return ended;
+    static std::string writeCatalogue(const fs::path& folder) {
+        const std::string file = (folder / "hwconfig.xml").string();
+        std::ofstream(file) << catalogue;
+        return file;
     }
 
     fs::path ports;
-    pid_t pid = -1;
-    int status = 0;
-    bool ended = false;
+    testing_support::ChildProcess program;
 };
 
 struct ProductCase {

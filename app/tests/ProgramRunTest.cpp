@@ -1,0 +1,166 @@
+// Production runs end to end: the built program, copied with the demo set into a
+// folder of the test's own, runs as a process on the offscreen platform against a
+// controller this test serves on a pseudo-terminal as COM99, on the real clock.
+#include "WindowFixture.h"
+
+#include "platform/tests/ChildProcess.h"
+#include "sim/ServedController.h"
+#include "sim/demo/DemoProduct.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <regex>
+
+using namespace window_testing;
+
+namespace {
+
+// Generous: the program is built with the sanitizers and the tests run in parallel.
+constexpr std::chrono::seconds runBound{120};
+
+const fs::path demoSet = fs::path(FENDRA_DEMO_APP_DIR).parent_path().parent_path();
+
+enum class Played { Mode0, Mode0SilentBootRom, Mode1 };
+
+struct Program {
+    int exitCode;
+    std::string err;
+};
+
+// The program's folder and the data folders beside it, copied, so that the
+// program finds its data from its own path as it does when installed.
+class ProgramLayout {
+public:
+    ProgramLayout() {
+        fs::create_directories(root.path() / "app");
+        fs::copy_file(FENDRA_PROGRAM, program());
+        for (const char* folder : {"Kernel", "Products", "Language"})
+            fs::copy(demoSet / folder, root.path() / folder, fs::copy_options::recursive);
+        fs::create_directories(root.path() / "Config");
+        fs::copy_file(demoSet / "Config" / "hwconfig.xml", root.path() / "Config" / "hwconfig.xml");
+        fs::create_directories(root.path() / "user");
+        fs::create_directories(root.path() / "output");
+    }
+
+    fs::path path(const std::string& relative) const { return root.path() / relative; }
+    fs::path program() const { return root.path() / "app" / "Fendra6Rls"; }
+    fs::path report() const { return root.path() / "app" / "progRep.txt"; }
+    fs::path ports() const { return root.path() / "ports"; }
+
+    // One run, bounded in time; the user's settings and keys stay in the layout.
+    Program run(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> argv{program().string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        testing_support::ChildProcess child(argv, root.path() / "output",
+                                            {"QT_QPA_PLATFORM=offscreen",
+                                             "FENDRA_PORT_DIR=" + ports().string(),
+                                             "XDG_CONFIG_HOME=" + path("user").string()});
+        const int exitCode = child.finish(runBound);
+        return {exitCode, child.err()};
+    }
+
+private:
+    testing_support::TempDir root;
+};
+
+// The demo catalogue's product played as the demo controller plays it.
+std::function<void(sim::Controller&)> playing(const ProgramLayout& layout, const std::string& name,
+                                              Played played) {
+    const std::optional<Product> product =
+        demo::findProduct(layout.path("Config/hwconfig.xml").string(), name);
+    return [product, played](sim::Controller& controller) {
+        demo::playProduct(controller, product.value());
+        if (played == Played::Mode0SilentBootRom)
+            controller.addFault({.on = sim::Request::BootSync, .kind = sim::FaultKind::Drop});
+    };
+}
+
+// The flash of the served controller from its base, as long as the image.
+std::string flashed(const sim::Controller& controller, Played played, std::size_t length) {
+    bVect bytes;
+    if (played == Played::Mode1) {
+        bytes = controller.mode1State().flash().read(0x080000, static_cast<std::uint32_t>(length));
+    } else {
+        const sim::Flash flash = controller.flash();
+        for (std::size_t block = 0; bytes.size() < length; ++block) {
+            const bVect content = flash.block(block);
+            bytes.insert(bytes.end(), content.begin(), content.end());
+        }
+        bytes.resize(length);
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+class ProgramRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runs_data() {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<int>("played");
+        QTest::addColumn<QString>("image"); // below Products/
+        QTest::addColumn<QStringList>("switches");
+        QTest::addColumn<bool>("kernelThere");
+        QTest::addColumn<QString>("report"); // a pattern; "-" for no report
+        QTest::addColumn<bool>("programmed");
+        const QString ok = "OK\r\nDownload OK! \nElapsed Time: [0-9]+ min and [0-9]+ sec!\r\n";
+        QTest::newRow("mode 0 production download")
+            << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb"
+            << QStringList{"-d", "-prod"} << true << ok << true;
+        QTest::newRow("mode 1 production download")
+            << "tk-200" << int(Played::Mode1) << "TK200/2.0/tk200_app.pxdb"
+            << QStringList{"-d", "-prod"} << true << ok << true;
+        QTest::newRow("silent boot ROM")
+            << "TK-100" << int(Played::Mode0SilentBootRom) << "TK100/1.1/tk100_app.pxdb"
+            << QStringList{"-d", "-prod"} << true << "ERROR\r\nNo BiRom response!\r\n"
+            << false;
+        QTest::newRow("four arguments")
+            << "TK-100" << int(Played::Mode0) << "TK100/1.0/tk100_app.pxdb" << QStringList{"-d"}
+            << true << "-" << true;
+        QTest::newRow("missing kernel")
+            << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb"
+            << QStringList{"-d", "-prod"} << false << "ERROR\r\nCannot read kernel!\r\n"
+            << false;
+    }
+
+    void runs() {
+        QFETCH(QString, product);
+        QFETCH(int, played);
+        QFETCH(QString, image);
+        QFETCH(QStringList, switches);
+        QFETCH(bool, kernelThere);
+        QFETCH(QString, report);
+        QFETCH(bool, programmed);
+        ProgramLayout layout;
+        if (!kernelThere) fs::remove(layout.path("Kernel/kernel_tk100.bin"));
+        std::ofstream(layout.report()) << "stale";
+        const std::string imagePath = layout.path("Products/" + image.toStdString()).string();
+        sim::ServedController served(99, layout.ports(),
+                                     playing(layout, product.toStdString(), Played(played)));
+
+        std::vector<std::string> arguments{product.toStdString(), "99", imagePath};
+        for (const QString& s : switches)
+            arguments.push_back(s.toStdString());
+        const Program run = layout.run(arguments);
+
+        QCOMPARE(run.exitCode, 0);
+        if (report == "-") {
+            QVERIFY(!fs::exists(layout.report()));
+        } else {
+            const std::string written = fileText(layout.report());
+            QVERIFY2(std::regex_match(written, std::regex(report.toStdString())), written.c_str());
+        }
+        const std::string bytes = fileText(imagePath);
+        QCOMPARE(flashed(served.controller(), Played(played), bytes.size()) == bytes, programmed);
+        // A refusal the window would have shown in a box went to standard error instead.
+        if (!kernelThere)
+            QVERIFY2(run.err.find("Info: Cannot read kernel!") != std::string::npos,
+                     run.err.c_str());
+    }
+};
+
+QTEST_GUILESS_MAIN(ProgramRun)
+#include "ProgramRunTest.moc"

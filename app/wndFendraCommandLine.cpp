@@ -1,0 +1,89 @@
+// The command-line run: the check of the arguments that selects its operation,
+// and the outcome it shows or writes at its end.
+#include "wndFendra.h"
+
+#include "ProgramArguments.h"
+#include "QtText.h"
+#include "wndCustomMessage.h"
+
+#include "ctrlOrb/DwlStatus.h"
+#include "ctrlOrb/DwlTypes.h"
+#include "ctrlOrb/UploadFile.h"
+#include "foundation/TraceLog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+using namespace KELMO::CTRLORB;
+
+namespace {
+
+const KELMO::Str resultCaption = "Programming Result";
+
+} // namespace
+
+bool TfrmFendra::parseCommandLine() {
+    if (ParamCount() < 4) return false;
+    const QString product = toQ(ParamStr(1)).toUpper();
+    QString port = toQ(ParamStr(2)).toUpper();
+    if (!port.contains(QStringLiteral("COM"))) port.prepend(QStringLiteral("COM"));
+    const KELMO::Str file = ParamStr(3);
+    const KELMO::Str action = ParamStr(4).toLower();
+
+    setChecked(optActionDownload, false);
+    setChecked(optActionUpload, false);
+    setChecked(optActionDownloadZAVI, false);
+    if (action == "-u") {
+        setChecked(optActionUpload, true);
+    } else if (action == "-de") {
+        setChecked(optActionDownloadZAVI, true);
+    } else if (action == "-dw") {
+        setChecked(optActionDownload_WEB, true);
+        setChecked(rbDownloadAll_WEB, true);
+    } else {
+        setChecked(optActionDownload, true);
+    }
+    setChecked(chbShowReportAfterDwl, false);
+
+    // The list's own comparison, which ignores case.
+    const int item = cmbProductType->findText(product, Qt::MatchFixedString);
+    if (item < 0) return false;
+    {
+        // The class library's selection by code runs no change handler.
+        const QSignalBlocker quiet(cmbProductType);
+        cmbProductType->setCurrentIndex(item);
+    }
+    if (getSelectedProduct().processor.DownloadMode != 2) {
+        const int listed = cmbSelectComPort->findText(port, Qt::MatchFixedString);
+        if (listed < 0) return false;
+        cmbSelectComPort->setCurrentIndex(listed);
+    }
+    if (optActionDownload_WEB->isChecked()) return setWebSiteDir(file);
+    return setBinaryFile(false, file);
+}
+
+KELMO::Str TfrmFendra::reportPath() const {
+    return appDir + "progRep.txt";
+}
+
+void TfrmFendra::endCommandLineRun(int endState) {
+    // The engine's own flag, not an "OK" looked for in a text that may be translated
+    // or be a failure's ("Flash OK").
+    const bool ok = endState == DwlState::Finished && dwlSucceeded.load();
+    const KELMO::Str word = ok ? "OK" : "ERROR";
+    const KELMO::Str result = dwlResultText.get();
+    if (showResultWindow) {
+        showResultMessage(ok ? clTeal : clRed, clBlack, resultCaption, word, result);
+        close();
+    } else if (production) {
+        // Written whole under a temporary name first: a caller waiting for the
+        // report never reads half of one.
+        const KELMO::Str report = word + "\r\n" + result + "\r\n";
+        if (!writeFileWhole(reportPath(), bVect(report.begin(), report.end())))
+            KELMO_LOG(("Cannot write " + reportPath()).c_str());
+        close();
+    }
+    // "-v": the window stays open, ready for another operation.
+}
