@@ -67,6 +67,7 @@ public:
     void flushOutput() override { port.flushOutput(); }
     void write(const platform::Bytes& block) override { port.write(block); }
     platform::Bytes takeAvailable() override { return port.takeAvailable(); }
+    bool waitForInput(std::int64_t untilMs) override { return port.waitForInput(untilMs); }
 
 private:
     std::shared_ptr<PortLink> link; // outlives port, whose peer it is
