@@ -40,6 +40,8 @@ struct Exchange {
     Bytes bytes;             // the request
     Bytes reply;             // as it went on the wire (after faults); empty: no reply
     std::int64_t dueMs = 0;  // when the last reply byte reaches the port's owner
+    std::int64_t timeUs = 0; // timeMs and dueMs to the microsecond
+    std::int64_t dueUs = 0;
 };
 
 // Where a controller's ports come from: the process's serial-port factory, so that

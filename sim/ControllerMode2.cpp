@@ -137,7 +137,7 @@ void Controller::onRead(int portId, platform::InProcessPort& port, std::int64_t 
         }
         usb->read(nowMs);
     }
-    for (const auto& part : deliveries) port.deliver(part.bytes, part.dueMs);
+    for (const auto& part : deliveries) port.deliverAtUs(part.bytes, part.dueUs);
 }
 
 } // namespace sim
