@@ -222,9 +222,9 @@ bool TermiosPort::waitForInput(std::int64_t untilMs) {
         const timespec left{static_cast<time_t>(leftUs / 1000000), static_cast<long>(leftUs % 1000000 * 1000)};
         pollfd waitFor{fd, POLLIN, 0};
         const int n = ::ppoll(&waitFor, 1, &left, nullptr);
-        // Interrupted, or back a little early: the time left decides.
-        if (n == 0 || (n < 0 && errno == EINTR)) continue;
-        if (n < 0) return false;
+        if (n < 0 && errno == EINTR) continue;
+        // The time is up (on a virtual clock the caller moves it on), or the port failed.
+        if (n <= 0) return false;
         // A line that hung up or failed brings nothing more, whatever else poll says.
         return (waitFor.revents & POLLIN) != 0 && (waitFor.revents & (POLLERR | POLLNVAL)) == 0;
     }
