@@ -41,6 +41,8 @@ TEST_F(ServedControllerRun, TheIdentityReadsOverModbus) {
     EXPECT_TRUE(controller.close());
 }
 
+namespace {
+
 // The TK-100 of the demo set.
 struct Mode0Product {
     static constexpr std::uint32_t base = 0x080000;
@@ -77,6 +79,8 @@ struct Mode0Product {
         return all;
     }
 };
+
+} // namespace
 
 TEST_F(ServedControllerRun, Mode0DownloadLeavesTheImageInTheFlash) {
     const Mode0Product product;
