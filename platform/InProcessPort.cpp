@@ -204,7 +204,7 @@ Bytes InProcessPort::takeAvailable() {
         p = opened ? peer : nullptr;
     }
     // A device acts on time only when someone looks at the line.
-    if (p) p->onRead(*this, nowUs / 1000);
+    if (p) p->onRead(*this, nowUs);
     std::lock_guard guard(lock);
     while (inputDue(nowUs)) {
         auto& front = inFlight.front().bytes;

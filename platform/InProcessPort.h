@@ -37,11 +37,12 @@ public:
     // Called after the port has applied the event, without the port's lock held,
     // so the peer may answer at once with InProcessPort::deliver.
     virtual void onEvent(InProcessPort& port, const PortEvent& event) = 0;
-    // The owner reads the line at nowMs: the far end may act on time now, and
-    // what it delivers due by then is read at once. Called without the port's lock.
-    virtual void onRead(InProcessPort& port, std::int64_t nowMs) {
+    // The owner reads the line at nowUs (the clock's microseconds): the far end may
+    // act on time now, and what it delivers due by then is read at once. Called
+    // without the port's lock.
+    virtual void onRead(InProcessPort& port, std::int64_t nowUs) {
         (void)port;
-        (void)nowMs;
+        (void)nowUs;
     }
 };
 

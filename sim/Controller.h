@@ -112,7 +112,7 @@ public:
     // Called by the ports (PortLink).
     bool acceptOpen(int portId, platform::InProcessPort& port);
     void onEvent(int portId, platform::InProcessPort& port, const platform::PortEvent& event);
-    void onRead(int portId, platform::InProcessPort& port, std::int64_t nowMs);
+    void onRead(int portId, platform::InProcessPort& port, std::int64_t nowUs);
 
     // Download mode 2 (ControllerMode2.cpp): the text shell at 921600 baud in
     // place of the programming lines, and the controller's drive and port as the

@@ -19,7 +19,7 @@ public:
     int id() const { return portId; }
     bool acceptOpen(platform::InProcessPort& port) override;
     void onEvent(platform::InProcessPort& port, const platform::PortEvent& event) override;
-    void onRead(platform::InProcessPort& port, std::int64_t nowMs) override;
+    void onRead(platform::InProcessPort& port, std::int64_t nowUs) override;
 
     void detachController();
     void attachPort(platform::InProcessPort* port);

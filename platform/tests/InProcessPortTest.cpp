@@ -99,9 +99,9 @@ TEST_F(InProcessPortTest, ThePeerActsOnTimeWhenTheOwnerReads) {
     // Says "tick" on its own whenever the line is read; what is due by then is read at once.
     struct TickingPeer : ReversingPeer {
         std::vector<std::int64_t> reads;
-        void onRead(InProcessPort& port, std::int64_t nowMs) override {
-            reads.push_back(nowMs);
-            port.deliver({'t'}, nowMs);
+        void onRead(InProcessPort& port, std::int64_t nowUs) override {
+            reads.push_back(nowUs);
+            port.deliverAtUs({'t'}, nowUs);
         }
     } ticking;
     InProcessPort own{&ticking};
@@ -109,7 +109,7 @@ TEST_F(InProcessPortTest, ThePeerActsOnTimeWhenTheOwnerReads) {
     own.open();
     virtualClock.sleepMs(7);
     EXPECT_EQ(own.takeAvailable(), Bytes{'t'});
-    EXPECT_EQ(ticking.reads, std::vector<std::int64_t>{107});
+    EXPECT_EQ(ticking.reads, std::vector<std::int64_t>{107'000});
 }
 
 TEST_F(InProcessPortTest, AWaitMovesVirtualTimeOnToTheBytesOrItsEnd) {
