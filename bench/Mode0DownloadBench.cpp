@@ -1,20 +1,17 @@
 // Downloads an application into the simulated mode 0 controller on the real
-// clock, with the wire paced at 10 bits a byte, and prints where the time went.
+// clock, with the wire paced at 10 bits a byte, and prints where the time went
+// in the kernel load and in the writing.
 // Usage: mode0_download_bench [image KiB (256)] [baud (115200)]
 
 #include "BenchRun.h"
+#include "PhaseFigures.h"
+#include "ctrlOrb/EngineTexts.h"
 #include "sim/Controller.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 using namespace KELMO::CTRLORB;
-
-namespace {
-
-double wireSeconds(std::size_t bytes, int baud) { return static_cast<double>(bytes) * 10.0 / baud; }
-
-} // namespace
 
 int main(int argc, char** argv) {
     const std::size_t imageKiB = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
@@ -44,33 +41,27 @@ int main(int argc, char** argv) {
                      {"UseEraseChip", "1"},      {"EraseChipTimeout", "20000"}, {"FullDownload", "1"},
                      {"TimeActiveReset", KELMO::Str(holdMs)}};
 
-    const bench::RunFigures run = bench::runJob("COM5", kernel, image, params, DwlOp::Download);
+    const bench::RunFigures run = bench::runJob("COM5", kernel, image, params, DwlOp::Download,
+                                                {&STR_MSG_DONLOADING_KERNEL, &STR_MSG_WRITING_BLOCK});
 
-    std::size_t sent = 0;
-    std::size_t received = 0;
-    double wireSent = 0;
-    double wireBack = 0;
-    double predictedMs = holdMs + 50; // the programming hold and the pause before the kernel rate
+    bench::Phase kernelLoad;
+    bench::Phase writing;
     for (const auto& e : controller.exchanges()) {
-        const int rate = e.request == sim::Request::Modbus ? sim::modbusBaud : baud;
-        sent += e.bytes.size();
-        received += e.reply.size();
-        wireSent += wireSeconds(e.bytes.size(), rate);
-        wireBack += wireSeconds(e.reply.size(), rate);
-        // Each exchange is judged at once and then every 10 ms until its reply is in.
-        const auto roundTrip = e.dueMs - e.timeMs;
-        predictedMs += roundTrip <= 0 ? 0 : static_cast<double>((roundTrip + 9) / 10 * 10);
+        if (e.request == sim::Request::KernelWrite) {
+            writing.add(e, baud);
+        } else if (e.request == sim::Request::BootStart) {
+            kernelLoad.addPaused(e, baud, 50); // the kernel is given 50 ms before the kernel rate is set
+        } else if (e.request != sim::Request::Modbus) {
+            kernelLoad.add(e, baud);
+        }
     }
 
     std::printf("mode 0 download of %zu KiB (kernel %zu bytes) at %d baud\n", imageKiB, kernel.size(), baud);
     KELMO::Str result = dwlResultText.get();
     result.replaceAll("\n", " / ");
-    std::printf("  end state               %d (%s)\n", run.state, result.c_str());
-    std::printf("  exchanges               %zu\n", controller.exchanges().size());
-    std::printf("  wall time               %8.3f s\n", run.wallSeconds);
-    std::printf("  wire time, bytes sent   %8.3f s (%zu bytes)\n", wireSent, sent);
-    std::printf("  wire time, bytes back   %8.3f s (%zu bytes)\n", wireBack, received);
-    std::printf("  polling model predicts  %8.3f s\n", predictedMs / 1000.0);
-    std::printf("  worker thread CPU       %8.3f s\n", run.workerCpuSeconds);
+    std::printf("  end state                 %d (%s)\n", run.state, result.c_str());
+    bench::print("kernel load (boot ROM, information, erase)", kernelLoad, bench::phaseCpu(run, 0));
+    bench::print("writing", writing, bench::phaseCpu(run, 1));
+    bench::printRun(run.wallSeconds, run.workerCpuSeconds);
     return 0;
 }

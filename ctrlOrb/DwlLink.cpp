@@ -9,8 +9,15 @@
 #include "platform/Clock.h"
 #include "platform/PlatformError.h"
 
-
 namespace KELMO::CTRLORB {
+
+namespace {
+
+// One poll cycle of an exchange, and the pause after the first sending of a resent command.
+constexpr int pollMs = 10;
+constexpr int firstResendPauseMs = 30;
+
+} // namespace
 
 void engineSleep(std::int64_t ms) {
     if (ms > 0) platform::clock().sleepMs(ms);
@@ -125,6 +132,16 @@ void DwlLink::pump() {
     }
 }
 
+bool DwlLink::pumpUntil(std::int64_t untilMs, const std::function<bool()>& judge) {
+    const auto step = [&] {
+        pump();
+        return judge && judge();
+    };
+    if (port) return platform::awaitInput(*port, untilMs, step);
+    engineSleep(untilMs - platform::clock().nowMs());
+    return step();
+}
+
 void DwlLink::onRxAvail(const bVect& bytes) { rxBuffer.insert(rxBuffer.end(), bytes.begin(), bytes.end()); }
 
 void DwlLink::flushRx() {
@@ -155,30 +172,18 @@ bool DwlLink::sendRaw(const bVect& frame) {
 
 std::int16_t DwlLink::transact(const bVect& command, bVect& reply, int timeoutMs, bool resend,
                                std::uint8_t okByte, std::uint8_t altByte, std::int16_t minCount) {
+    platform::Clock& clock = platform::clock();
     const bool okTest = okByte != 0xFF;
     const bool altTest = altByte != 0xFF;
-    flushRx();
-    sendRaw(command);
-    sendings = 1;
-    pump();
-    if (resend) {
-        engineSleep(30);
-        pump();
-    }
-    const std::uint32_t start = platform::clock().tickCount();
-    std::uint32_t now = start;
-    reply.clear();
     int count = 0;
     bool okSeen = false;
     bool altSeen = false;
-    int attempt = 1;
     bool done = false;
     bool altDone = false;
-    while (!done && !altDone && static_cast<std::int32_t>(now - start) < timeoutMs) {
-        while (!done && !altDone) {
-            const bVect one = takeRx(1);
-            if (one.empty()) break;
-            const std::uint8_t b = one[0];
+    const auto finished = [&] { return done || altDone; };
+    // Takes the received bytes one at a time until a completion condition holds.
+    const auto judge = [&] {
+        takeRxWhile(*this, [&](unsigned char b) {
             ++count;
             reply.push_back(b);
             if (okTest && !okSeen) okSeen = b == okByte;
@@ -186,27 +191,45 @@ std::int16_t DwlLink::transact(const bVect& command, bVect& reply, int timeoutMs
             if (!okTest && !altTest) okSeen = true;
             done = okSeen && count >= minCount;
             altDone = altSeen && count >= minCount;
+            return !finished();
+        });
+    };
+
+    flushRx();
+    reply.clear();
+    sendRaw(command);
+    sendings = 1;
+    pump();
+    // Bytes are judged the moment they arrive, but only while the time-out runs;
+    // with resend it runs from the end of the first pause.
+    std::int64_t start = clock.nowMs() + (resend ? firstResendPauseMs : 0);
+    const auto watch = [&] {
+        if (timeoutMs <= 0 || clock.nowMs() - start >= timeoutMs) return false;
+        judge();
+        return finished();
+    };
+    if (resend) pumpUntil(start, watch);
+    start = clock.nowMs();
+    std::int64_t now = start;
+    int attempt = 1;
+    // The poll cycles keep their length: they pace the resending when the line stays silent.
+    while (!finished() && now - start < timeoutMs) {
+        judge();
+        if (!finished() && !pumpUntil(clock.nowMs() + pollMs, watch) && resend) {
+            ++attempt;
+            sendRaw(command);
+            sendings = attempt;
+            reply.clear();
+            count = 0;
+            okSeen = false;
+            altSeen = false;
+            pumpUntil(clock.nowMs() + attempt * pollMs, watch);
         }
-        if (!done && !altDone) {
-            engineSleep(10);
-            pump();
-            if (resend) {
-                ++attempt;
-                sendRaw(command);
-                sendings = attempt;
-                reply.clear();
-                count = 0;
-                okSeen = false;
-                altSeen = false;
-                engineSleep(attempt * 10);
-                pump();
-            }
-        }
-        now = platform::clock().tickCount();
+        now = clock.nowMs();
     }
     reply.insert(reply.end(), rxBuffer.begin(), rxBuffer.end());
     rxBuffer.clear();
-    if (!done && !altDone) logBuffer(reply, "Received wrong bytes ", "");
+    if (!finished()) logBuffer(reply, "Received wrong bytes ", "");
     return done ? 1 : altDone ? 2 : 0;
 }
 

@@ -6,7 +6,9 @@
 #include "foundation/Str.h"
 #include "platform/SerialPort.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace KELMO::CTRLORB {
@@ -41,6 +43,10 @@ public:
 
     // One message-pump step: the port's arrived bytes go to the receive buffer.
     void pump();
+    // Waits until the clock reads untilMs with a pump step each time bytes arrive
+    // and one when the time has come; judge runs after each step and ends the wait
+    // early by returning true. Returns what judge returned last.
+    bool pumpUntil(std::int64_t untilMs, const std::function<bool()>& judge);
     void onRxAvail(const bVect& bytes);
     void flushRx();
     unsigned rxCount() const { return static_cast<unsigned>(rxBuffer.size()); }
@@ -80,5 +86,21 @@ private:
 
 // Waits of the engine never run backwards: a negative time is no wait.
 void engineSleep(std::int64_t ms);
+
+// Hands the received bytes to take one at a time, oldest first, each only once,
+// until take returns false (that byte is taken too) or none is left. Returns
+// how many bytes were taken; the others stay in the receive buffer.
+template <typename Take>
+std::size_t takeRxWhile(DwlLink& link, Take take) {
+    const bVect& pending = link.pendingRx();
+    std::size_t count = 0;
+    while (count < pending.size()) {
+        const bool more = take(pending[count]);
+        ++count;
+        if (!more) break;
+    }
+    if (count > 0) link.takeRx(static_cast<unsigned>(count));
+    return count;
+}
 
 } // namespace KELMO::CTRLORB

@@ -24,6 +24,7 @@ constexpr std::size_t replyBytes = Mode1BlockPlan::blockBytes + 2; // the block 
 // At most this many bytes after the CRC are looked at per poll cycle; the rest
 // wait in the buffer for the next cycle, so the closing "1" is always examined.
 constexpr int examinedPerCycle = 10;
+constexpr int pollMs = 10;
 
 // Collects one read reply: any bytes, the start "1", the 512 flash bytes and
 // their CRC, any bytes, the closing "1". Empty when it is not complete within timeoutMs.
@@ -32,26 +33,30 @@ bVect receiveReadReply(DwlLink& link, int timeoutMs) {
     bool complete = false;
     bVect received;
     received.reserve(replyBytes);
-    const std::uint32_t start = platform::clock().tickCount();
-    std::uint32_t now = start;
-    while (!complete && static_cast<std::int32_t>(now - start) < timeoutMs) {
+    platform::Clock& clock = platform::clock();
+    const std::int64_t start = clock.nowMs();
+    std::int64_t now = start;
+    while (!complete && now - start < timeoutMs) {
         int examined = 0;
-        while (!complete && link.rxCount() > 0 && examined < examinedPerCycle) {
-            const unsigned char b = link.takeRx(1)[0];
-            if (!started) {
-                started = b == kernelOk;
-            } else if (received.size() < replyBytes) {
-                received.push_back(b);
-            } else {
-                ++examined;
-                complete = b == kernelOk;
-            }
-        }
-        if (!complete) {
-            engineSleep(10);
-            link.pump();
-        }
-        now = platform::clock().tickCount();
+        const auto take = [&] {
+            if (complete || examined >= examinedPerCycle) return complete;
+            takeRxWhile(link, [&](unsigned char b) {
+                if (!started) {
+                    started = b == kernelOk;
+                } else if (received.size() < replyBytes) {
+                    received.push_back(b);
+                } else {
+                    ++examined;
+                    complete = b == kernelOk;
+                }
+                return !complete && examined < examinedPerCycle;
+            });
+            return complete;
+        };
+        // Bytes are looked at as they arrive, within the cycle's limit and while the time-out runs.
+        if (!take())
+            link.pumpUntil(clock.nowMs() + pollMs, [&] { return clock.nowMs() - start < timeoutMs && take(); });
+        now = clock.nowMs();
     }
     if (!complete) received.clear();
     return received;

@@ -5,6 +5,8 @@
 #include "ShellLink.h"
 #include "texts/Commonlangstr.h"
 
+#include "platform/Clock.h"
+
 #include <algorithm>
 
 namespace KELMO::CTRLORB {
@@ -16,6 +18,8 @@ const char* const mode2Function = "DwlOrb::dwlProgMode2";
 constexpr int blockPauseMs = 5;
 constexpr int statusLength = 3; // the letter, then the end of its line
 constexpr int statusPasses = 50;
+constexpr int statusPollsPerPass = 5;
+constexpr int statusPollMs = 100;
 
 // The text of the shell's status letter for a file it has checked; only "P" accepts the file.
 KELMO::Str statusText(int letter) {
@@ -100,12 +104,10 @@ bool DwlOrb::dwlProgMode2(bool pages, KELMO::Str& failPhaseOut, KELMO::Str& fail
             status += static_cast<char>(b);
             return static_cast<int>(status.size()) < statusLength;
         });
-        if (static_cast<int>(status.size()) < statusLength) {
-            for (int i = 0; i < 5; ++i) {
-                engineSleep(100);
-                pump();
-            }
-        }
+        // A pass waits only for what is missing, and ends when bytes come: the next one takes them.
+        const auto arrived = [this] { return rxCount() > 0; };
+        for (int i = 0; static_cast<int>(status.size()) < statusLength && i < statusPollsPerPass && !arrived(); ++i)
+            pumpUntil(platform::clock().nowMs() + statusPollMs, arrived);
         if (outcome == BlockOutcome::Aborted) {
             setBreak(true);
             throw Abort{};

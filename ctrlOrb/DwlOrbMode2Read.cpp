@@ -18,6 +18,7 @@ constexpr std::uint32_t readBlockBytes = 1000;
 constexpr std::size_t echoBytes = 23;  // "getApplication t,1000\r\n"
 constexpr std::size_t trailBytes = 3;  // the end of the block's line and the prompt
 constexpr std::int32_t blockTimeoutMs = 2500;
+constexpr int receivePollMs = 50;
 constexpr std::int32_t fileTimeoutMs = 240000;
 
 } // namespace
@@ -116,9 +117,10 @@ bVect DwlOrb::readShellFileBlocks(const KELMO::Str& target, std::uint32_t size) 
         std::size_t count = 0;
         bVect buffer;
         bool done = false;
-        const std::uint32_t t0 = platform::clock().tickCount();
-        std::uint32_t now = t0;
-        while (!done && static_cast<std::int32_t>(now - t0) < blockTimeoutMs) {
+        platform::Clock& clock = platform::clock();
+        const std::int64_t t0 = clock.nowMs();
+        std::int64_t now = t0;
+        while (!done && now - t0 < blockTimeoutMs) {
             DWL_LOG(readFunction, "-----------Block " + KELMO::Str(block) + " InBufferSize " + rxCount());
             abortIfTerminated();
             takeRxWhile(*this, [&](unsigned char b) {
@@ -128,11 +130,9 @@ bVect DwlOrb::readShellFileBlocks(const KELMO::Str& target, std::uint32_t size) 
             DWL_LOG(readFunction, "Block " + KELMO::Str(block) + " size " + static_cast<unsigned>(buffer.size()));
             // Exactly: a byte more is as wrong as a byte less.
             done = buffer.size() == k + trailBytes;
-            if (!done) {
-                engineSleep(50);
-                pump();
-            }
-            now = platform::clock().tickCount();
+            // A pass ends when bytes come: the next one takes them.
+            if (!done) pumpUntil(clock.nowMs() + receivePollMs, [this] { return rxCount() > 0; });
+            now = clock.nowMs();
         }
         if (!done) DWL_DEVICE_ERROR(readFunction, STR_MSG_READ_BLOCK_ERROR + "!");
         result.insert(result.end(), buffer.begin(), buffer.end() - trailBytes);

@@ -2,6 +2,8 @@
 
 #include "ShellLink.h"
 
+#include "platform/Clock.h"
+
 namespace KELMO::CTRLORB {
 
 namespace {
@@ -9,6 +11,7 @@ namespace {
 const char* const reportCommand = "type 1:\\info.txt\r\n";
 constexpr std::size_t reportMinLength = 30; // a ">" before this is part of the report, not its end
 constexpr int idlePolls = 20;
+constexpr int idlePollMs = 100;
 
 } // namespace
 
@@ -20,26 +23,28 @@ KELMO::Str DwlOrb::readInfoReport() {
     sendShellText(*this, reportCommand);
     pump();
     engineSleep(100);
-    // Bytes arrive only in the pump after an empty take, so the idle count bounds
-    // even a report that never ends: at most 20 pumps.
+    // The idle polls are counted in time, one each 100 ms however the bytes come,
+    // so they bound even a report that never ends.
     int idle = 0;
     bool finished = false;
     // Every pass adds the divisor; the gauge stops at 1000.
     const auto pass = [&] { publishProgress(static_cast<std::uint64_t>(dwlProgress.load()) + progressDivisor, 1); };
-    do {
+    const auto read = [&] {
+        if (finished) return true;
         takeRxWhile(*this, [&](unsigned char b) {
             text += static_cast<char>(b);
             finished = b == '>' && text.size() > reportMinLength;
             pass();
             return !finished;
         });
-        if (finished) break;
+        return finished;
+    };
+    while (!read() && idle < idlePolls) {
         // Everything received is taken: this pass finds nothing.
         ++idle;
-        engineSleep(100);
-        pump();
+        pumpUntil(platform::clock().nowMs() + idlePollMs, read);
         pass();
-    } while (idle < idlePolls);
+    }
     text.replaceAll(reportCommand, "");
     text.replaceAll(">", "");
     setBreak(true);

@@ -1,5 +1,7 @@
 #include "ShellLink.h"
 
+#include "platform/Clock.h"
+
 #include <algorithm>
 
 namespace KELMO::CTRLORB {
@@ -7,6 +9,7 @@ namespace KELMO::CTRLORB {
 namespace {
 
 constexpr int ackTimeoutMs = 500;
+constexpr int wakeRoundMs = 100;
 
 char lowerByte(unsigned char b) { return static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); }
 
@@ -22,31 +25,31 @@ bool waitText(DwlLink& link, KELMO::Str& received, int maxPolls, const KELMO::St
     received.makeLower();
     bool found = received.find(wanted) != KELMO::Str::npos;
     // Each byte is lowered once and only the tail is compared: before it came the text was not there.
-    for (int polls = 0; !found && polls < maxPolls;) {
+    const auto search = [&] {
+        if (found) return true;
         takeRxWhile(link, [&](unsigned char b) {
             received += lowerByte(b);
             found = endsWith(received, wanted);
             return !found;
         });
-        if (!found) {
-            engineSleep(pollMs);
-            link.pump();
-            ++polls;
-        }
-    }
+        return found;
+    };
+    // Bytes are searched as they arrive; the polls only count the time.
+    for (int polls = 0; !search() && polls < maxPolls; ++polls)
+        link.pumpUntil(platform::clock().nowMs() + pollMs, search);
     return found;
 }
 
 void wakeUpShell(DwlLink& link) {
+    const auto answered = [&link] { return link.rxCount() > 0; };
     int round = 0;
     do {
         if (round % 3 == 0) link.setBreak(true);
-        if (link.rxCount() == 0) {
+        if (!answered()) {
             ++round;
-            engineSleep(100);
-            link.pump();
+            link.pumpUntil(platform::clock().nowMs() + wakeRoundMs, answered);
         }
-    } while (link.rxCount() == 0 && round < 10);
+    } while (!answered() && round < 10);
 }
 
 bool sendShellText(DwlLink& link, const KELMO::Str& text) { return link.sendRaw(bVect(text.begin(), text.end())); }

@@ -21,22 +21,6 @@ inline constexpr std::size_t shellAckGroup = 64;
 inline constexpr unsigned char shellAck = '*';
 inline constexpr unsigned char shellError = 'X';
 
-// Hands the received bytes to take one at a time, oldest first, each only once,
-// until take returns false (that byte is taken too) or none is left. Returns
-// how many bytes were taken; the others stay in the receive buffer.
-template <typename Take>
-std::size_t takeRxWhile(DwlLink& link, Take take) {
-    const bVect& pending = link.pendingRx();
-    std::size_t count = 0;
-    while (count < pending.size()) {
-        const bool more = take(pending[count]);
-        ++count;
-        if (!more) break;
-    }
-    if (count > 0) link.takeRx(static_cast<unsigned>(count));
-    return count;
-}
-
 // Collects received bytes into received until it holds expected in any case, or
 // maxPolls polls of pollMs have passed without it. received takes part as it is
 // and ends in lower case; bytes behind the expected text stay in the receive buffer.

@@ -93,13 +93,19 @@ bVect TModbusMaster::Query(unsigned char slave, unsigned char function, const bV
     std::uint32_t now = start;
     bool good = false;
     // Only all bytes since the flush forming one valid frame count as the answer.
+    const auto test = [&] {
+        if (answer.size() >= shortestFrame) good = CheckCrc(answer);
+        return good;
+    };
     while (!good && static_cast<std::int32_t>(now - start) <= stats.timeout) {
         now = clock.tickCount();
-        if (answer.size() >= shortestFrame) good = CheckCrc(answer);
-        if (!good) {
-            clock.sleepMs(pollMs);
+        if (test()) break;
+        // Bytes are tested as they come, within the poll that this test opens.
+        const bool inTime = static_cast<std::int32_t>(now - start) <= stats.timeout;
+        platform::awaitInput(*port, clock.nowMs() + pollMs, [&] {
             KELMO::appendBytes(answer, ReadAnswer());
-        }
+            return inTime && test();
+        });
     }
     ++stats.transactions;
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 namespace platform {
 
@@ -14,6 +16,13 @@ public:
     // Monotonic milliseconds since an arbitrary origin.
     virtual std::int64_t nowMs() = 0;
     virtual void sleepMs(std::int64_t ms) = 0;
+    // The same time line in microseconds; a clock of whole milliseconds gives nowMs() × 1000.
+    virtual std::int64_t nowUs() { return nowMs() * 1000; }
+    // Blocks the caller, who holds lock, until the clock reads untilUs or wake is
+    // notified; it may also return early for no reason, so callers test their
+    // condition again. A clock whose time moves only by sleeping sleeps up to
+    // untilUs (rounded up to a whole millisecond) at once.
+    virtual void waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, std::int64_t untilUs);
 
     // Milliseconds as a 32-bit tick count that wraps, like the system tick counter.
     std::uint32_t tickCount() { return static_cast<std::uint32_t>(nowMs()); }
@@ -23,6 +32,8 @@ class RealClock final : public Clock {
 public:
     std::int64_t nowMs() override;
     void sleepMs(std::int64_t ms) override;
+    std::int64_t nowUs() override;
+    void waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, std::int64_t untilUs) override;
 };
 
 // Time stands still until someone sleeps; every sleep advances it at once.

@@ -150,6 +150,7 @@ void InProcessPort::close() {
         arrived.clear();
         inFlight.clear();
     }
+    arrival.notify_all();
     record(PortEvent::Kind::Close, 0);
 }
 
@@ -168,13 +169,13 @@ void InProcessPort::setBreak(bool on) {
 }
 
 void InProcessPort::flushInput() {
-    const std::int64_t now = clock().nowMs();
+    const std::int64_t now = clock().nowUs();
     {
         std::lock_guard guard(lock);
         if (!opened) return;
         arrived.clear();
         // Bytes already due are in the driver's buffer and go too; later ones are still on the wire.
-        while (!inFlight.empty() && inFlight.front().dueMs <= now) inFlight.pop_front();
+        while (inputDue(now)) inFlight.pop_front();
     }
     record(PortEvent::Kind::FlushIn, 0);
 }
@@ -196,16 +197,16 @@ void InProcessPort::write(const Bytes& block) {
 }
 
 Bytes InProcessPort::takeAvailable() {
-    const std::int64_t now = clock().nowMs();
+    const std::int64_t nowUs = clock().nowUs();
     PortPeer* p;
     {
         std::lock_guard guard(lock);
         p = opened ? peer : nullptr;
     }
     // A device acts on time only when someone looks at the line.
-    if (p) p->onRead(*this, now);
+    if (p) p->onRead(*this, nowUs);
     std::lock_guard guard(lock);
-    while (!inFlight.empty() && inFlight.front().dueMs <= now) {
+    while (inputDue(nowUs)) {
         auto& front = inFlight.front().bytes;
         arrived.insert(arrived.end(), front.begin(), front.end());
         inFlight.pop_front();
@@ -215,12 +216,29 @@ Bytes InProcessPort::takeAvailable() {
     return out;
 }
 
-void InProcessPort::deliver(const Bytes& bytes, std::int64_t dueMs) {
-    std::lock_guard guard(lock);
-    if (!opened || bytes.empty()) return;
-    // Keep arrival order: nothing overtakes bytes delivered earlier.
-    if (!inFlight.empty() && dueMs < inFlight.back().dueMs) dueMs = inFlight.back().dueMs;
-    inFlight.push_back({dueMs, bytes});
+bool InProcessPort::waitForInput(std::int64_t untilMs) {
+    Clock& time = clock();
+    std::unique_lock guard(lock);
+    for (;;) {
+        if (!opened) return false;
+        const std::int64_t now = time.nowUs();
+        if (!arrived.empty() || inputDue(now)) return true;
+        std::int64_t wakeUs = untilMs * 1000;
+        if (now >= wakeUs) return false;
+        if (!inFlight.empty() && inFlight.front().dueUs < wakeUs) wakeUs = inFlight.front().dueUs;
+        time.waitUntil(arrival, guard, wakeUs);
+    }
+}
+
+void InProcessPort::deliverAtUs(const Bytes& bytes, std::int64_t dueUs) {
+    {
+        std::lock_guard guard(lock);
+        if (!opened || bytes.empty()) return;
+        // Keep arrival order: nothing overtakes bytes delivered earlier.
+        if (!inFlight.empty() && dueUs < inFlight.back().dueUs) dueUs = inFlight.back().dueUs;
+        inFlight.push_back({dueUs, bytes});
+    }
+    arrival.notify_all();
 }
 
 bool InProcessPort::wireDtr() const {
@@ -262,7 +280,8 @@ void InProcessPort::clearEvents() {
 }
 
 void InProcessPort::record(PortEvent::Kind kind, int value, Bytes bytes) {
-    PortEvent event{clock().nowMs(), kind, value, std::move(bytes)};
+    const std::int64_t nowUs = clock().nowUs();
+    PortEvent event{nowUs / 1000, kind, value, std::move(bytes), nowUs};
     {
         std::lock_guard guard(lock);
         log.push_back(event);

@@ -2,6 +2,7 @@
 
 #include "SerialPort.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -19,6 +20,7 @@ struct PortEvent {
     Kind kind = Kind::Open;
     int value = 0; // baud, parity, stop bits, or 1/0 for lines and break
     Bytes bytes;   // Write only
+    std::int64_t timeUs = 0; // timeMs to the microsecond
 };
 
 std::string toString(PortEvent::Kind kind);
@@ -35,11 +37,12 @@ public:
     // Called after the port has applied the event, without the port's lock held,
     // so the peer may answer at once with InProcessPort::deliver.
     virtual void onEvent(InProcessPort& port, const PortEvent& event) = 0;
-    // The owner reads the line at nowMs: the far end may act on time now, and
-    // what it delivers due by then is read at once. Called without the port's lock.
-    virtual void onRead(InProcessPort& port, std::int64_t nowMs) {
+    // The owner reads the line at nowUs (the clock's microseconds): the far end may
+    // act on time now, and what it delivers due by then is read at once. Called
+    // without the port's lock.
+    virtual void onRead(InProcessPort& port, std::int64_t nowUs) {
         (void)port;
-        (void)nowMs;
+        (void)nowUs;
     }
 };
 
@@ -72,10 +75,14 @@ public:
     void flushOutput() override;
     void write(const Bytes& block) override;
     Bytes takeAvailable() override;
+    // Under a virtual clock the wait moves the time on to untilMs, or to the
+    // moment the next delivered bytes are due if that comes first.
+    bool waitForInput(std::int64_t untilMs) override;
 
     // Peer side: the bytes reach the owner at dueMs (clock time) or later,
     // after every byte delivered before them.
-    void deliver(const Bytes& bytes, std::int64_t dueMs);
+    void deliver(const Bytes& bytes, std::int64_t dueMs) { deliverAtUs(bytes, dueMs * 1000); }
+    void deliverAtUs(const Bytes& bytes, std::int64_t dueUs);
     // Line state as the far end sees it: asserted only while the port is open.
     bool wireDtr() const;
     bool wireRts() const;
@@ -89,14 +96,18 @@ public:
 
 private:
     struct Pending {
-        std::int64_t dueMs;
+        std::int64_t dueUs;
         Bytes bytes;
     };
+
+    // Under the lock: bytes delivered are due by nowUs.
+    bool inputDue(std::int64_t nowUs) const { return !inFlight.empty() && inFlight.front().dueUs <= nowUs; }
 
     void record(PortEvent::Kind kind, int value, Bytes bytes = {});
     void notify(const PortEvent& event);
 
     mutable std::mutex lock;
+    std::condition_variable arrival; // bytes delivered, or the port closed
     PortPeer* peer;
     int number = 0;
     int rate = 19200;

@@ -1,5 +1,6 @@
 #include "SerialPort.h"
 
+#include "Clock.h"
 #include "TermiosPort.h"
 
 #include <mutex>
@@ -23,6 +24,19 @@ std::unique_ptr<SerialPort> makeSerialPort() {
 void setSerialPortFactory(SerialPortFactory factory) {
     std::lock_guard lock(factoryLock);
     installed = std::move(factory);
+}
+
+bool awaitInput(SerialPort& port, std::int64_t untilMs, const std::function<bool()>& onInput) {
+    Clock& time = clock();
+    while (time.nowMs() < untilMs) {
+        if (port.waitForInput(untilMs)) {
+            if (onInput()) return true;
+            continue;
+        }
+        // Woken before its time without bytes: nothing more can come.
+        time.sleepMs(untilMs - time.nowMs());
+    }
+    return onInput();
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -47,7 +48,19 @@ public:
     virtual void write(const Bytes& block) = 0;
     // Every byte that has arrived and not been taken yet, oldest first.
     virtual Bytes takeAvailable() = 0;
+    // Blocks until bytes are there to take, the process clock reads untilMs, or
+    // the port can bring nothing more (closed, vanished, hung up), whichever
+    // comes first; true when bytes are there. Never raises.
+    virtual bool waitForInput(std::int64_t untilMs) = 0;
 };
+
+// Waits on the port until the process clock reads untilMs. onInput runs each
+// time bytes are there (it must take them) and once more when the time has come,
+// as the caller's look at the line at its tick; returning true ends the wait
+// early. When the port can bring nothing more, the rest of the time is a plain
+// sleep, so that the caller's ticks and time-outs keep their length. Returns
+// what onInput returned last.
+bool awaitInput(SerialPort& port, std::int64_t untilMs, const std::function<bool()>& onInput);
 
 using SerialPortFactory = std::function<std::unique_ptr<SerialPort>()>;
 

@@ -1,5 +1,6 @@
 #include "TermiosPort.h"
 
+#include "Clock.h"
 #include "PlatformError.h"
 #include "PortMap.h"
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -208,6 +210,23 @@ Bytes TermiosPort::takeAvailable() {
         if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EIO) return out;
         if (!out.empty()) return out;
         fail("read", errno);
+    }
+}
+
+bool TermiosPort::waitForInput(std::int64_t untilMs) {
+    Clock& time = clock();
+    for (;;) {
+        if (fd < 0) return false;
+        const std::int64_t leftUs = untilMs * 1000 - time.nowUs();
+        if (leftUs <= 0) return false;
+        const timespec left{static_cast<time_t>(leftUs / 1000000), static_cast<long>(leftUs % 1000000 * 1000)};
+        pollfd waitFor{fd, POLLIN, 0};
+        const int n = ::ppoll(&waitFor, 1, &left, nullptr);
+        if (n < 0 && errno == EINTR) continue;
+        // The time is up (on a virtual clock the caller moves it on), or the port failed.
+        if (n <= 0) return false;
+        // A line that hung up or failed brings nothing more, whatever else poll says.
+        return (waitFor.revents & POLLIN) != 0 && (waitFor.revents & (POLLERR | POLLNVAL)) == 0;
     }
 }
 

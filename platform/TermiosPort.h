@@ -9,7 +9,8 @@ namespace platform {
 
 // The operating system's serial port: a tty device found through the port map,
 // in raw mode (8 data bits, no flow control, every byte passed unchanged), held
-// exclusively with flock while open. Reads never block. One thread at a time.
+// exclusively with flock while open. Reads never block; waitForInput sleeps in
+// poll(2) until bytes come. One thread at a time.
 class TermiosPort final : public SerialPort {
 public:
     TermiosPort() = default;
@@ -38,6 +39,7 @@ public:
     void flushOutput() override;
     void write(const Bytes& block) override;
     Bytes takeAvailable() override;
+    bool waitForInput(std::int64_t untilMs) override;
 
     // Modem-line and break requests the device does not support (a
     // pseudo-terminal has no modem lines), in the order they failed.

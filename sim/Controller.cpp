@@ -223,7 +223,7 @@ void Controller::onEvent(int portId, platform::InProcessPort& port, const PortEv
             break;
         case PortEvent::Kind::Write: {
             const WireFormat format = wireFormatOf(port);
-            const std::int64_t arrivedUs = channel.requestArrives(portId, event.bytes.size(), format, event.timeMs);
+            const std::int64_t arrivedUs = channel.requestArrives(portId, event.bytes.size(), format, event.timeUs);
             if (writesToVanish > 0 && --writesToVanish == 0) {
                 vanish = true;
                 plugged = false;
@@ -235,10 +235,11 @@ void Controller::onEvent(int portId, platform::InProcessPort& port, const PortEv
                     plugged = false;
                 }
                 auto parts = channel.schedule(portId, answer, format, arrivedUs);
-                Exchange record{event.timeMs, portId, answer.request, answer.bytes, {}, 0};
+                Exchange record{event.timeMs, portId, answer.request, answer.bytes, {}, 0, event.timeUs, 0};
                 for (auto& part : parts) {
                     record.reply.insert(record.reply.end(), part.bytes.begin(), part.bytes.end());
                     record.dueMs = part.dueMs;
+                    record.dueUs = part.dueUs;
                 }
                 transcript.push_back(std::move(record));
                 if (!vanish) deliveries.insert(deliveries.end(), parts.begin(), parts.end());
@@ -252,7 +253,7 @@ void Controller::onEvent(int portId, platform::InProcessPort& port, const PortEv
         if (lines.onEvent(event)) restart();
         if (!plugged && event.kind != PortEvent::Kind::Close) vanish = true;
     }
-    for (const auto& part : deliveries) port.deliver(part.bytes, part.dueMs);
+    for (const auto& part : deliveries) port.deliverAtUs(part.bytes, part.dueUs);
     if (vanish) port.vanish();
     applyPresence(acts);
 }

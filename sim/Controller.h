@@ -40,6 +40,8 @@ struct Exchange {
     Bytes bytes;             // the request
     Bytes reply;             // as it went on the wire (after faults); empty: no reply
     std::int64_t dueMs = 0;  // when the last reply byte reaches the port's owner
+    std::int64_t timeUs = 0; // timeMs and dueMs to the microsecond
+    std::int64_t dueUs = 0;
 };
 
 // Where a controller's ports come from: the process's serial-port factory, so that
@@ -110,7 +112,7 @@ public:
     // Called by the ports (PortLink).
     bool acceptOpen(int portId, platform::InProcessPort& port);
     void onEvent(int portId, platform::InProcessPort& port, const platform::PortEvent& event);
-    void onRead(int portId, platform::InProcessPort& port, std::int64_t nowMs);
+    void onRead(int portId, platform::InProcessPort& port, std::int64_t nowUs);
 
     // Download mode 2 (ControllerMode2.cpp): the text shell at 921600 baud in
     // place of the programming lines, and the controller's drive and port as the

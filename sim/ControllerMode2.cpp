@@ -125,19 +125,20 @@ void Controller::mode2Event(int portId, platform::InProcessPort& port, const pla
     for (const ShellOutput& output : shell->onBreak(event.timeMs)) schedule(portId, port, output, deliveries);
 }
 
-void Controller::onRead(int portId, platform::InProcessPort& port, std::int64_t nowMs) {
+void Controller::onRead(int portId, platform::InProcessPort& port, std::int64_t nowUs) {
     std::vector<Delivery> deliveries;
     {
         std::lock_guard guard(lock);
         if (!shell || portId != openPort || !usb->portPresent()) return;
-        for (const ShellOutput& output : shell->tick(nowMs)) {
+        for (const ShellOutput& output : shell->tick(nowUs / 1000)) {
             const std::size_t before = deliveries.size();
             schedule(portId, port, output, deliveries);
-            if (output.accepts && deliveries.size() > before) usb->accepted(deliveries.back().dueMs);
+            if (output.accepts && deliveries.size() > before) usb->accepted(deliveries.back().dueUs);
         }
-        usb->read(nowMs);
+        // Compared to the microsecond: the read that takes the status is the one that counts.
+        usb->read(nowUs);
     }
-    for (const auto& part : deliveries) port.deliver(part.bytes, part.dueMs);
+    for (const auto& part : deliveries) port.deliverAtUs(part.bytes, part.dueUs);
 }
 
 } // namespace sim

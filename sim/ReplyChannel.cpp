@@ -30,9 +30,9 @@ std::int64_t ReplyChannel::wireUs(std::size_t count, const WireFormat& format) c
     return static_cast<std::int64_t>(count) * format.bitsPerByte * 1'000'000 / format.baud;
 }
 
-std::int64_t ReplyChannel::requestArrives(int port, std::size_t count, const WireFormat& format, std::int64_t nowMs) {
+std::int64_t ReplyChannel::requestArrives(int port, std::size_t count, const WireFormat& format, std::int64_t nowUs) {
     Line& line = lines[port];
-    const std::int64_t start = std::max(nowMs * 1000, line.txFreeUs);
+    const std::int64_t start = std::max(nowUs, line.txFreeUs);
     line.txFreeUs = start + wireUs(count, format);
     return line.txFreeUs;
 }
@@ -67,7 +67,7 @@ std::vector<Delivery> ReplyChannel::schedule(int port, const Answer& answer, con
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) startUs += pauseMs * 1000;
         startUs += wireUs(parts[i].size(), format);
-        out.push_back({parts[i], toDueMs(startUs)});
+        out.push_back({parts[i], toDueMs(startUs), startUs});
     }
     line.rxFreeUs = startUs;
     return out;

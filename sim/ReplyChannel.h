@@ -28,7 +28,8 @@ WireFormat wireFormatOf(const platform::InProcessPort& port);
 // A part of a reply and the clock time at which it has fully arrived.
 struct Delivery {
     Bytes bytes;
-    std::int64_t dueMs = 0;
+    std::int64_t dueMs = 0; // dueUs rounded up to a whole millisecond
+    std::int64_t dueUs = 0;
 };
 
 // The wire between one port and the controller: paces requests and replies and
@@ -40,8 +41,8 @@ public:
 
     // The port opened or closed: its lines are idle again.
     void reset(int port);
-    // count bytes were written at nowMs; returns the microsecond at which the last one has arrived.
-    std::int64_t requestArrives(int port, std::size_t count, const WireFormat& format, std::int64_t nowMs);
+    // count bytes were written at nowUs; returns the microsecond at which the last one has arrived.
+    std::int64_t requestArrives(int port, std::size_t count, const WireFormat& format, std::int64_t nowUs);
     // The reply of an answer whose request arrived at arrivedUs, as parts with due times.
     std::vector<Delivery> schedule(int port, const Answer& answer, const WireFormat& format, std::int64_t arrivedUs);
 

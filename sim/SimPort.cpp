@@ -14,9 +14,9 @@ void PortLink::onEvent(platform::InProcessPort& port, const platform::PortEvent&
     if (owner) owner->onEvent(portId, port, event);
 }
 
-void PortLink::onRead(platform::InProcessPort& port, std::int64_t nowMs) {
+void PortLink::onRead(platform::InProcessPort& port, std::int64_t nowUs) {
     std::lock_guard guard(peerLock);
-    if (owner) owner->onRead(portId, port, nowMs);
+    if (owner) owner->onRead(portId, port, nowUs);
 }
 
 void PortLink::detachController() {

@@ -19,7 +19,7 @@ public:
     int id() const { return portId; }
     bool acceptOpen(platform::InProcessPort& port) override;
     void onEvent(platform::InProcessPort& port, const platform::PortEvent& event) override;
-    void onRead(platform::InProcessPort& port, std::int64_t nowMs) override;
+    void onRead(platform::InProcessPort& port, std::int64_t nowUs) override;
 
     void detachController();
     void attachPort(platform::InProcessPort* port);
@@ -67,6 +67,7 @@ public:
     void flushOutput() override { port.flushOutput(); }
     void write(const platform::Bytes& block) override { port.write(block); }
     platform::Bytes takeAvailable() override { return port.takeAvailable(); }
+    bool waitForInput(std::int64_t untilMs) override { return port.waitForInput(untilMs); }
 
 private:
     std::shared_ptr<PortLink> link; // outlives port, whose peer it is

@@ -88,19 +88,19 @@ bool UsbPresence::release(const std::string& disk, std::int64_t nowMs) {
     return true;
 }
 
-void UsbPresence::accepted(std::int64_t dueMs) { statusDue = dueMs; }
+void UsbPresence::accepted(std::int64_t dueUs) { statusDueUs = dueUs; }
 
-void UsbPresence::read(std::int64_t nowMs) {
-    if (!statusDue || nowMs < *statusDue) return;
-    statusDue.reset();
-    restartAt = nowMs + setup.restartMs;
+void UsbPresence::read(std::int64_t nowUs) {
+    if (!statusDueUs || nowUs < *statusDueUs) return;
+    statusDueUs.reset();
+    restartAt = nowUs / 1000 + setup.restartMs;
 }
 
 void UsbPresence::lost(std::int64_t nowMs) {
     std::vector<PresenceAct> ignored; // the port has vanished already
     enter(Presence::Gone, nowMs, ignored);
     restartAt.reset();
-    statusDue.reset();
+    statusDueUs.reset();
 }
 
 } // namespace sim

@@ -50,10 +50,10 @@ public:
     std::vector<platform::SerialDevice> ports() const;
     // The removal request for a disk: true for the maker's drive while it is listed.
     bool release(const std::string& disk, std::int64_t nowMs);
-    // The shell accepted a file; its status is due at dueMs.
-    void accepted(std::int64_t dueMs);
-    // The engine read the port at nowMs: a status due by then is in its hands.
-    void read(std::int64_t nowMs);
+    // The shell accepted a file; its status is due at dueUs (the clock's microseconds).
+    void accepted(std::int64_t dueUs);
+    // The engine read the port at nowUs: a status due by then is in its hands.
+    void read(std::int64_t nowUs);
     // The port vanished in the middle of things and does not come back.
     void lost(std::int64_t nowMs);
 
@@ -68,7 +68,7 @@ private:
     Presence current = Presence::Port;
     std::optional<std::int64_t> driveLeavesAt;
     std::optional<std::int64_t> portComesAt;
-    std::optional<std::int64_t> statusDue;
+    std::optional<std::int64_t> statusDueUs;
     std::optional<std::int64_t> restartAt;
     std::optional<std::int64_t> backAt;
     int releaseCount = 0;

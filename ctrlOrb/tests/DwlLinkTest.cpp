@@ -61,22 +61,33 @@ const TransactCase transactCases[] = {
      "Received wrong bytes '0x06', '0x15', '0x11', "},
     {"AlternativeByte", {{0, {0x58}, 5}}, 1000, false, 0xFF, 0x58, 1, 2, {0x58}, {0}, {}, nullptr},
     {"OkWinsOverAlternative", {{0, {0x58, 0x11}, 5}}, 1000, false, 0x11, 0x58, 2, 1, {0x58, 0x11}, {0}, {}, nullptr},
+    // Each byte is judged the moment it arrives: the exchange ends with the third.
     {"AnyBytesCount", {{0, {0x01}, 5}, {0, {0x02}, 15}, {0, {0x03}, 25}}, 1000, false, 0xFF, 0xFF, 3, 1,
-     {0x01, 0x02, 0x03}, {0}, 30, nullptr},
+     {0x01, 0x02, 0x03}, {0}, 25, nullptr},
     {"WrongBytesInUpperCaseHex", {{0, {0xAB, 0x0C}, 5}}, 100, false, 0x11, 0xFF, 1, 0, {0xAB, 0x0C}, {0}, 100,
      "Received wrong bytes '0xAB', '0x0C', "},
     {"SilentTimesOut", {}, 100, false, 0x11, 0xFF, 1, 0, {}, {0}, 100, "Received wrong bytes "},
     {"ZeroTimeoutNoCycle", {{0, {0x11}, 0}}, 0, false, 0x11, 0xFF, 1, 0, {0x11}, {0}, 0, "Received wrong bytes '0x11', "},
     {"NegativeTimeoutNoCycle", {}, -5, false, 0x11, 0xFF, 1, 0, {}, {0}, 0, "Received wrong bytes "},
-    {"ResendUntilThirdSending", {{0, {0xAA}, 5}, {2, {0x11}, 5}}, 1000, true, 0x11, 0xFF, 1, 1, {0x11}, {0, 40, 70}, 100,
+    {"ResendUntilThirdSending", {{0, {0xAA}, 5}, {2, {0x11}, 5}}, 1000, true, 0x11, 0xFF, 1, 1, {0x11}, {0, 40, 70}, 75,
      nullptr},
-    // Bytes taken in by the pump before a resending are not flushed: the next cycle judges them.
-    {"ResendKeepsBytesAlreadyIn", {{0, {0x11}, 35}}, 1000, true, 0x11, 0xFF, 1, 1, {0x11}, {0, 40}, 60, nullptr},
+    // A reply within a cycle is judged when it comes: no resending follows it.
+    {"ResendStopsAtAReplyWithinTheCycle", {{0, {0x11}, 35}}, 1000, true, 0x11, 0xFF, 1, 1, {0x11}, {0}, 35, nullptr},
+    // Only the bytes since the latest sending are judged: a late answer to the first does not count.
+    {"ResendJudgesOnlyTheLatestSending", {{0, {0xAA}, 35}, {1, {0x11}, 10}}, 1000, true, 0x11, 0xFF, 1, 1, {0x11},
+     {0, 40}, 50, nullptr},
     {"ResendKeepsPacing", {}, 100, true, 0x11, 0xFF, 1, 0, {}, {0, 40, 70, 110}, 150, "Received wrong bytes "},
     // The minimum count is signed: a negative one asks for no more than the awaited byte.
-    {"NegativeMinimumCount", {{0, {0x11}, 5}}, 1000, false, 0x11, 0xFF, -1, 1, {0x11}, {0}, 10, nullptr},
-    {"LateBytesStayBehindOk", {{0, {0x11}, 5}, {0, {0x22}, 6}}, 1000, false, 0x11, 0xFF, 1, 1, {0x11, 0x22}, {0}, {},
-     nullptr},
+    {"NegativeMinimumCount", {{0, {0x11}, 5}}, 1000, false, 0x11, 0xFF, -1, 1, {0x11}, {0}, 5, nullptr},
+    // Bytes that come with the ok byte stay behind it; later ones are no part of the reply.
+    {"BytesWithTheOkByteStayBehindIt", {{0, {0x11, 0x22}, 5}, {0, {0x33}, 6}}, 1000, false, 0x11, 0xFF, 1, 1,
+     {0x11, 0x22}, {0}, 5, nullptr},
+    // A reply that comes only when the time is up is in the reply, but not judged.
+    {"ReplyAtTheTimeOutIsNotJudged", {{0, {0x11}, 100}}, 100, false, 0x11, 0xFF, 1, 0, {0x11}, {0}, 100,
+     "Received wrong bytes '0x11', "},
+    // The minimum count is awaited, however the reply is split.
+    {"SplitReplyWaitsForItsCount", {{0, {0xED}, 3}, {0, {0x00, 0x12}, 9}, {0, {0x34}, 27}}, 1000, false, 0xED, 0xFF, 4,
+     1, {0xED, 0x00, 0x12, 0x34}, {0}, 27, nullptr},
 };
 
 class TransactTable : public DwlLinkTest, public ::testing::WithParamInterface<TransactCase> {};
@@ -134,6 +145,20 @@ TEST_F(DwlLinkTest, TransactFlushesOldBytesBeforeSending) {
     bVect reply;
     EXPECT_EQ(link.transact({0x42}, reply, 50, false, 0x11, 0xFF, 1), 0);
     EXPECT_TRUE(reply.empty());
+}
+
+TEST_F(DwlLinkTest, BytesAfterTheExchangeWaitForTheNextLook) {
+    peer.answer = [](InProcessPort& port, const Bytes&, int, std::int64_t at) {
+        port.deliver({0x11}, at + 5);
+        port.deliver({0x22}, at + 6);
+    };
+    link.open("COM3");
+    bVect reply;
+    EXPECT_EQ(link.transact({0x42}, reply, 1000, false, 0x11, 0xFF, 1), 1);
+    EXPECT_EQ(reply, bVect{0x11});
+    fixture.clock.advance(1);
+    link.pump();
+    EXPECT_EQ(link.pendingRx(), bVect{0x22});
 }
 
 TEST_F(DwlLinkTest, TransactRetryRepeatsUntilAnAnswer) {

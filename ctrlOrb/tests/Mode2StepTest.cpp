@@ -147,7 +147,7 @@ TEST_F(Mode2StepTest, ReportEndsAtAPromptAfterThirtyCharactersAndLosesEchoAndPro
     });
     // The break's prompt came first: its ">", among the first 30 characters, ended nothing.
     EXPECT_EQ(report, "\r\nkolv terminal\r\nController KOLV PLC-20\r\nFirmware 2.4\r\n");
-    EXPECT_EQ(tookMs, 100 + 100); // the pause after the command, then one poll brought it all
+    EXPECT_EQ(tookMs, 100); // the pause after the command; what came in it is taken at once
     // Each byte and each empty poll adds the divisor (1 here): one poll, the prompt, the echo, the report and its ">".
     EXPECT_EQ(progress, static_cast<int>(1 + 18 + 18 + setup.report.size() + 1));
 }

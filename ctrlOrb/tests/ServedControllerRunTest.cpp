@@ -41,41 +41,74 @@ TEST_F(ServedControllerRun, TheIdentityReadsOverModbus) {
     EXPECT_TRUE(controller.close());
 }
 
-// The TK-100 of the demo set.
-TEST_F(ServedControllerRun, Mode0DownloadLeavesTheImageInTheFlash) {
-    constexpr std::uint32_t base = 0x080000;
-    sim::Mode0Setup setup;
-    setup.bootRate = 9600;
-    setup.kernelRate = 115200;
-    setup.flashBase = base;
-    setup.blocks = {{0, 0x1000}, {0x4000, 0x800}, {0x8000, 0x2000}};
-    setup.flashFill = 0x00;
-    line.controller().setMode0(setup);
-    DwlParams params{{"DownloadMode", "0"},      {"PrgModeNumLine", "0"},      {"BIROMRate", "9600"},
-                     {"KernelRate", "115200"},   {"InitRam", decimal(0x2000)}, {"FlashBaseAddr", decimal(base)},
-                     {"UseEraseChip", "1"},      {"EraseChipTimeout", "20000"}, {"FullDownload", "0"},
-                     {"TimeActiveReset", "100"}, {"FlashBlocks", "3"}};
-    for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
-        params["From" + KELMO::Str(static_cast<int>(i))] = decimal(setup.blocks[i].from);
-        params["Length" + KELMO::Str(static_cast<int>(i))] = decimal(setup.blocks[i].length);
-    }
-    // Every block full, with an erased stretch the engine may leave out.
-    const bVect image = patternImage(0x1000 + 0x800 + 0x2000, 0x1100, 0x1300);
+namespace {
 
-    const EndSnapshot end = download(patternImage(600, 0, 0), image, params);
+// The TK-100 of the demo set.
+struct Mode0Product {
+    static constexpr std::uint32_t base = 0x080000;
+    sim::Mode0Setup setup;
+    DwlParams params;
+
+    Mode0Product() {
+        setup.bootRate = 9600;
+        setup.kernelRate = 115200;
+        setup.flashBase = base;
+        setup.blocks = {{0, 0x1000}, {0x4000, 0x800}, {0x8000, 0x2000}};
+        setup.flashFill = 0x00;
+        params = {{"DownloadMode", "0"},      {"PrgModeNumLine", "0"},      {"BIROMRate", "9600"},
+                  {"KernelRate", "115200"},   {"InitRam", decimal(0x2000)}, {"FlashBaseAddr", decimal(base)},
+                  {"UseEraseChip", "1"},      {"EraseChipTimeout", "20000"}, {"FullDownload", "0"},
+                  {"TimeActiveReset", "100"}, {"FlashBlocks", "3"}};
+        for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
+            params["From" + KELMO::Str(static_cast<int>(i))] = decimal(setup.blocks[i].from);
+            params["Length" + KELMO::Str(static_cast<int>(i))] = decimal(setup.blocks[i].length);
+        }
+    }
+
+    // Every block full, with an erased stretch the engine may leave out.
+    static bVect image() { return patternImage(0x1000 + 0x800 + 0x2000, 0x1100, 0x1300); }
+
+    // The blocks of the flash, one after the other.
+    bVect flashed(const sim::Controller& controller) const {
+        const sim::Flash flash = controller.flash();
+        bVect all;
+        for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
+            const bVect block = flash.block(i);
+            all.insert(all.end(), block.begin(), block.end());
+        }
+        return all;
+    }
+};
+
+} // namespace
+
+TEST_F(ServedControllerRun, Mode0DownloadLeavesTheImageInTheFlash) {
+    const Mode0Product product;
+    line.controller().setMode0(product.setup);
+
+    const EndSnapshot end = download(patternImage(600, 0, 0), Mode0Product::image(), product.params);
 
     EXPECT_EQ(end.state, DwlState::Finished) << end.result;
     EXPECT_TRUE(std::regex_match(end.result, downloadOk)) << end.result;
     EXPECT_EQ(dwlControllerName.get(), "TK-100");
     EXPECT_EQ(dwlHwFamily.get(), "TK1");
-    const sim::Flash flash = line.controller().flash();
-    bVect flashed;
-    for (std::size_t i = 0; i < setup.blocks.size(); ++i) {
-        const bVect block = flash.block(i);
-        flashed.insert(flashed.end(), block.begin(), block.end());
-    }
-    EXPECT_EQ(flashed, image);
-    EXPECT_EQ(flash.erases(), 1);
+    EXPECT_EQ(product.flashed(line.controller()), Mode0Product::image());
+    EXPECT_EQ(line.controller().flash().erases(), 1);
+}
+
+// Kernel replies whose tail comes later over the line: each exchange waits for
+// its whole reply, not for time, and the flash ends the same.
+TEST_F(ServedControllerRun, Mode0RepliesInPiecesLeaveTheSameFlash) {
+    const Mode0Product product;
+    line.controller().setMode0(product.setup);
+    line.controller().addFault({.on = sim::Request::Kernel, .kind = sim::FaultKind::Split, .ms = 5, .index = 1});
+
+    const EndSnapshot end = download(patternImage(600, 0, 0), Mode0Product::image(), product.params);
+
+    EXPECT_EQ(end.state, DwlState::Finished) << end.result;
+    EXPECT_TRUE(std::regex_match(end.result, downloadOk)) << end.result;
+    EXPECT_EQ(product.flashed(line.controller()), Mode0Product::image());
+    EXPECT_EQ(line.controller().flash().erases(), 1);
 }
 
 // The TK-200 of the demo set, with the flash check.

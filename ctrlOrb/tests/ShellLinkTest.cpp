@@ -39,7 +39,7 @@ TEST_F(ShellLinkTest, WaitTextIgnoresCaseAndLeavesWhatFollowsTheText) {
     EXPECT_TRUE(waitText(link, received, 10, "send FILE to program\r\n\n", 300));
     EXPECT_EQ(received, "earlier echo\r\nsend file to program\r\n\n");
     EXPECT_EQ(pending(), "rest");
-    EXPECT_EQ(now() - start, 300); // one poll
+    EXPECT_EQ(now() - start, 50); // found the moment it came
 }
 
 TEST_F(ShellLinkTest, WaitTextFindsWhatTheTextAlreadyHoldsWithoutWaiting) {
@@ -54,13 +54,15 @@ TEST_F(ShellLinkTest, WaitTextFindsWhatTheTextAlreadyHoldsWithoutWaiting) {
 
 TEST_F(ShellLinkTest, WaitTextGivesUpAfterItsPollsKeepingWhatCame) {
     fixture.madePorts().front()->deliver(text("format"), now() + 10);
-    // Arrives with the last poll: polls end there, so it is never looked at.
-    fixture.madePorts().front()->deliver(text(" ok"), now() + 290);
+    // Arrives just after the last poll: the wait has given up by then.
+    fixture.madePorts().front()->deliver(text(" ok"), now() + 301);
     KELMO::Str received;
     const std::int64_t start = now();
     EXPECT_FALSE(waitText(link, received, 3, "format ok", 100));
     EXPECT_EQ(now() - start, 300);
     EXPECT_EQ(received, "format");
+    fixture.clock.advance(1);
+    link.pump();
     EXPECT_EQ(pending(), " ok");
 }
 
@@ -85,7 +87,7 @@ TEST_F(ShellLinkTest, WakeUpEndsAtTheFirstByte) {
     fixture.madePorts().front()->deliver(text(">"), now() + 150);
     const std::int64_t start = now();
     wakeUpShell(link);
-    EXPECT_EQ(now() - start, 200);
+    EXPECT_EQ(now() - start, 150);
     EXPECT_EQ(breaks(), 1);
     EXPECT_EQ(pending(), ">");
 }

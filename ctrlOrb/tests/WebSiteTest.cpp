@@ -190,12 +190,13 @@ TEST_F(WebSiteTest, EraseOnly) {
     EXPECT_TRUE(end.succeeded);
     EXPECT_EQ(commands(), std::vector<std::string>{"format 2"});
 
+    // How long the erase waits: from its start without a prompt, from the command without "format ok".
     const struct {
         sim::ShellFaultKind fault;
-        std::int64_t tookMs;
+        std::int64_t waitedMs;
         bool formatSent;
     } cases[] = {{sim::ShellFaultKind::Silent, 3 * 3 * 100, false},
-                 {sim::ShellFaultKind::EraseUnanswered, 100 + 5 * 500, true}}; // the prompt at the first poll
+                 {sim::ShellFaultKind::EraseUnanswered, 5 * 500, true}};
     for (const auto& c : cases) {
         setup.faults = {{.kind = c.fault}};
         end = download({}, {}, DwlOp::DownloadWeb);
@@ -206,14 +207,15 @@ TEST_F(WebSiteTest, EraseOnly) {
         EXPECT_EQ(commandSeen("format 2"), c.formatSent);
 
         bool erased = true;
-        std::int64_t tookMs = 0;
+        std::int64_t start = 0;
+        std::int64_t endMs = 0;
         onEngine({}, {}, [&](DwlOrb& engine) {
-            const std::int64_t start = clock.nowMs();
+            start = clock.nowMs();
             erased = engine.formatWebDrive();
-            tookMs = clock.nowMs() - start;
+            endMs = clock.nowMs();
         });
         EXPECT_FALSE(erased);
-        EXPECT_EQ(tookMs, c.tookMs);
+        EXPECT_EQ(endMs - (c.formatSent ? writeTime("format 2") : start), c.waitedMs);
     }
 }
 

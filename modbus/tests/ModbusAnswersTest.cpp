@@ -83,9 +83,9 @@ TEST_F(MasterAnswers, AnAnswerWaitsAtMostTheTimeoutAndOnePoll) {
     EXPECT_GE(waited, 100);
     EXPECT_LE(waited, 120);
 
-    // A valid answer is taken at the first poll that sees it.
+    // A valid answer is taken the moment it is whole.
     slave.answer = [](const bVect&) { return std::vector<Chunk>{{withCrc({1, 3, 2, 0, 1}), 15}}; };
     const std::int64_t start = virtualClock.nowMs();
     EXPECT_EQ(master->ReadHoldingRegisters(1, 65000, 1, false), TRegisters{1});
-    EXPECT_EQ(virtualClock.nowMs() - start, 20);
+    EXPECT_EQ(virtualClock.nowMs() - start, 15);
 }

@@ -120,6 +120,7 @@ struct UnclosablePort : platform::SerialPort {
     void flushOutput() override {}
     void write(const platform::Bytes&) override {}
     platform::Bytes takeAvailable() override { return {}; }
+    bool waitForInput(std::int64_t) override { return false; }
     int opens = 0;
 };
 

@@ -27,3 +27,16 @@ TEST(Clock, RealClockIsRestoredAfterTheGuard) {
     }
     EXPECT_NE(&platform::clock(), &virtualClock);
 }
+
+TEST(Clock, AVirtualWaitSleepsToItsTimeAtOnce) {
+    platform::VirtualClock virtualClock(100);
+    std::mutex lock;
+    std::condition_variable wake;
+    std::unique_lock held(lock);
+    virtualClock.waitUntil(wake, held, 120'500);
+    EXPECT_EQ(virtualClock.nowMs(), 121); // whole milliseconds: the wait ends at the first one that reaches it
+    EXPECT_EQ(virtualClock.nowUs(), 121'000);
+    EXPECT_TRUE(held.owns_lock());
+    virtualClock.waitUntil(wake, held, 50'000);
+    EXPECT_EQ(virtualClock.nowMs(), 121);
+}

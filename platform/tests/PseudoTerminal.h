@@ -50,6 +50,11 @@ public:
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     int comNumber() const { return number; }
+    // Closes the test's side: the port's side is hung up, as when a cable is pulled.
+    void hangUp() {
+        if (masterFd >= 0) ::close(masterFd);
+        masterFd = -1;
+    }
     const std::string& slavePath() const { return path; }
     int master() const { return masterFd; }
     int slave() const { return slaveFd; }

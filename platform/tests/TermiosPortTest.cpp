@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "platform/PlatformError.h"
 #include "platform/TermiosPort.h"
 #include "platform/tests/PseudoTerminal.h"
@@ -8,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 using platform::Bytes;
 using platform::Parity;
@@ -200,4 +203,47 @@ TEST_F(TermiosPortTest, AFailedOpenLeavesNoHandleBehind) {
     }
     EXPECT_EQ(openHandles(), before);
     EXPECT_FALSE(plain.isOpen() || busy.isOpen());
+}
+
+TEST_F(TermiosPortTest, WaitForInputEndsWhenBytesComeOrItsTimeIsUp) {
+    platform::Clock& time = platform::clock();
+    EXPECT_FALSE(port.waitForInput(time.nowMs() + 30000)); // closed: nothing can come
+    port.open();
+
+    // Nothing comes: the wait lasts until its time, and a time that has passed is no wait.
+    std::int64_t until = time.nowMs() + 30;
+    EXPECT_FALSE(port.waitForInput(until));
+    EXPECT_GE(time.nowMs(), until);
+    EXPECT_FALSE(port.waitForInput(time.nowMs() - 1));
+
+    // Bytes there already.
+    line.send({1});
+    ASSERT_TRUE(line.waitQueued(1));
+    until = time.nowMs() + 30000;
+    EXPECT_TRUE(port.waitForInput(until));
+    EXPECT_EQ(port.takeAvailable(), Bytes{1});
+
+    // Bytes that come during the wait end it.
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        line.send({2});
+    });
+    EXPECT_TRUE(port.waitForInput(until));
+    EXPECT_LT(time.nowMs(), until);
+    sender.join();
+    EXPECT_EQ(takeFromPort(port, 1), Bytes{2});
+}
+
+TEST_F(TermiosPortTest, AHungUpLineEndsTheWaitForGood) {
+    port.open();
+    platform::Clock& time = platform::clock();
+    const std::int64_t until = time.nowMs() + 30000;
+    std::thread pull([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        line.hangUp();
+    });
+    EXPECT_FALSE(port.waitForInput(until));
+    pull.join();
+    EXPECT_FALSE(port.waitForInput(until));
+    EXPECT_LT(time.nowMs(), until);
 }
