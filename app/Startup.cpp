@@ -89,7 +89,8 @@ int WinMain(int argc, char* argv[]) {
     bool undecided = mayBeCommandLine;
     try {
         prepareLanguage(KELMO::getAppDir());
-        QApplication::setApplicationDisplayName(toQ(OEM_NAME + " " + PROGRAM_NAME));
+        // The application's title; as a display name Qt would append it to every window's title.
+        QApplication::setApplicationName(toQ(OEM_NAME + " " + PROGRAM_NAME));
         // Designed visible: the form is on the screen once it is built.
         TfrmFendra frmFendra;
         frmFendra.show();
