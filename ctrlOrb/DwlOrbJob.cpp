@@ -1,5 +1,6 @@
 #include "DwlOrb.h"
 
+#include "ApplicationImage.h"
 #include "ClassLibrary.h"
 #include "Comportmng.h"
 #include "texts/Commonlangstr.h"
@@ -91,6 +92,9 @@ void DwlOrb::Execute() {
         dwlIdentityChecked.store(false);
         const std::int64_t startMs = platform::clock().nowMs();
         dwlState.store(DwlState::Running);
+        // Refused before any port opens, whatever the window let through.
+        if (sendsApplicationImage(op, downloadMode) && programImage.empty())
+            throw KELMO::DataError(__FILE__, jobFunction, __LINE__, emptyApplicationText(param("prgPath")), true);
         if (downloadMode == 2) {
             dwlPhaseText = STR_MSG_RECOVERING_COM_PORT;
             comPort = recoverComPort(true, 0);

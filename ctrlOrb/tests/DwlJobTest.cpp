@@ -254,7 +254,7 @@ TEST_F(DwlJobTest, FailedRunKeepsTheProgressOfTheLastStepPerMilleOfBothImages) {
         int progress;
     };
     // 2500 kernel bytes over a divisor of 2 would be 1250: never more than the whole.
-    for (const Case c : {Case{300, 0, 300}, Case{300, 1900, 150}, Case{2500, 0, 1000}}) {
+    for (const Case c : {Case{300, 1, 300}, Case{300, 1900, 150}, Case{2500, 1, 1000}}) {
         start("COM5", {{"DownloadMode", "0"}, {"BIROMRate", "9600"}, {"KernelRate", "115200"}, {"GeneralTimeOut", "50"}},
               DwlOp::Download, bVect(c.kernel, 0x5A), bVect(c.program, 0x5A));
         const EndSnapshot end = waitForEnd();
@@ -284,7 +284,7 @@ TEST_F(DwlJobTest, FailedStepReleasesTheControllerBeforeTheEndState) {
 }
 
 TEST_F(DwlJobTest, PortTextThatIsNoNumberEndsInTheUnknownErrorClause) {
-    start("COMx", {{"DownloadMode", "0"}}, DwlOp::Download);
+    start("COMx", {{"DownloadMode", "0"}}, DwlOp::Download, {1, 2}, {3});
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_EQ(end.result, "Unknown error.\nSTR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
@@ -304,7 +304,7 @@ TEST_F(DwlJobTest, PortTextWithoutComIsConvertedWhole) {
 
 TEST_F(DwlJobTest, PortThatCannotOpenFails) {
     peer.refuseOpen = true;
-    start("COM9", {{"DownloadMode", "0"}}, DwlOp::Download);
+    start("COM9", {{"DownloadMode", "0"}}, DwlOp::Download, {1, 2}, {3});
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_EQ(end.result, "Cannot open COM port 9");
