@@ -34,12 +34,14 @@ struct RecordingPeer : WirePeer {
     std::mutex lock;
     std::vector<Seen> seen;
     std::vector<int> openedNumbers; // every port opened, Modbus master's included
+    bool engineOpenThrowsBare = false; // the engine's port raises an exception that carries nothing
 
     bool acceptOpen(InProcessPort& port) override {
         {
             std::lock_guard guard(lock);
             openedNumbers.push_back(port.comNumber());
         }
+        if (engineOpenThrowsBare && port.parity() == platform::Parity::None) throw 42;
         return WirePeer::acceptOpen(port);
     }
 
@@ -290,6 +292,28 @@ TEST_F(DwlJobTest, PortTextThatIsNoNumberEndsInTheUnknownErrorClause) {
     EXPECT_EQ(end.result, "Unknown error.\nSTR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
     EXPECT_EQ(end.phase, "Finished: Unknown error");
     EXPECT_EQ(end.detail, "STR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
+}
+
+TEST_F(DwlJobTest, UnknownErrorLeavesWhatTheExceptionSaidInTheTraceLog) {
+    struct Case {
+        const char* name;
+        const char* port;
+        bool bare;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"ConversionError", "COMx", false, "Unknown error: 'x' is not a valid integer value"},
+        {"NoMessage", "COM5", true, "Unknown error: the exception gave no message"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.engineOpenThrowsBare = c.bare;
+        start(c.port, {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+        const EndSnapshot end = waitForEnd();
+        EXPECT_EQ(end.state, DwlState::Failed);
+        EXPECT_EQ(end.phase, "Finished: Unknown error");
+        EXPECT_NE(readLog().find(c.line), std::string::npos) << readLog();
+    }
 }
 
 TEST_F(DwlJobTest, PortTextWithoutComIsConvertedWhole) {
