@@ -12,6 +12,7 @@
 #include "WindowDialogs.h"
 #include "wndFendraTexts.h"
 
+#include "ctrlOrb/ApplicationImage.h"
 #include "ctrlOrb/ClassLibrary.h"
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
@@ -92,6 +93,8 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
             }
             if (op != DwlOp::Upload && !readImage(file, programImage))
                 THROW_DATA_ERROR(STR_MSG_CANNOT_READ_PROGRAM + "!");
+            if (sendsApplicationImage(op, mode) && programImage.empty())
+                THROW_DATA_ERROR(emptyApplicationText(file));
         }
 
         timer->start();

@@ -1,11 +1,13 @@
 // Times the foundation operations whose cost grows with their input: deleting
-// many occurrences from a long text, walking the children of a wide XML element
-// and listing the leaves of a deep folder tree.
+// many occurrences from a long text, walking the children of a wide XML element,
+// reading and writing a settings document of many sections and listing the
+// leaves of a deep folder tree.
 // Usage: foundation_bench [scale (1)]: every size is multiplied by the scale.
 
 #include "foundation/FolderListing.h"
 #include "foundation/Str.h"
 #include "foundation/Xml.h"
+#include "platform/IniDocument.h"
 
 #include <chrono>
 #include <cstdio>
@@ -74,12 +76,39 @@ void folderListingBench(std::size_t levels) {
     fs::remove_all(top, ec);
 }
 
+// Reads a settings document and writes it back; the seconds it took.
+double iniRoundTrip(const std::string& text, std::size_t& written) {
+    return seconds([&] {
+        const platform::IniDocument ini(text);
+        written = ini.text().size();
+    });
+}
+
+void iniBench(std::size_t scale) {
+    // As many sections, one key each, as keys in a single section: the same work
+    // per line, so the two take about the same time when sections are indexed.
+    const std::size_t count = 100000 * scale;
+    std::string sections;
+    std::string keys = "[Settings]\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        sections += "[Section" + std::to_string(i) + "]\nKey=" + std::to_string(i) + "\n";
+        keys += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    }
+    std::size_t written = 0;
+    const double s = iniRoundTrip(sections, written);
+    std::printf("settings: %zu sections (%zu bytes) read and written in %.3f s\n", count, sections.size(), s);
+    const double k = iniRoundTrip(keys, written);
+    std::printf("settings: %zu keys in one section (%zu bytes) read and written in %.3f s\n", count, keys.size(), k);
+    std::printf("settings: sections take %.2f times the keys' time\n", k > 0 ? s / k : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::size_t scale = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1;
     replaceAllBench(scale);
     xmlWalkBench(scale);
+    iniBench(scale);
     // Paths past the system's limit cannot be opened, so the depth does not scale.
     folderListingBench(600);
     folderListingBench(1500);

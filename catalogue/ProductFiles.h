@@ -9,7 +9,8 @@
 // files, in folder and in its sub-folders at any depth. Each path is folder, a
 // "/" when folder does not end in one, and the path below it. Links are followed,
 // except a link back to a folder on the current path, so a loop of links ends.
-// A missing folder gives none.
+// A missing folder gives none. The walk is the foundation's (walkFolderTree):
+// its time grows with the number of folders, not with their depth.
 std::set<KELMO::Str> listApplicationFiles(const KELMO::Str& folder);
 
 // The version a listed file belongs to: the name of the first folder below folder

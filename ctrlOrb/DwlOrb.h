@@ -124,6 +124,9 @@ private:
     void settleAfterResend(std::int64_t exchangeStartMs);
     // bytesDone over the divisor, never above 1000.
     void publishProgress(std::uint64_t bytesDone, std::uint32_t divisor);
+    // Modes 0 and 1: a flash area the kernel's three address bytes cannot reach
+    // is refused with the capacity text, before anything is erased or written.
+    void requireCommandAddresses(std::uint64_t start, std::uint64_t length, const char* function);
 
     // The web site: names checked before anything is sent, files read whole before their attempts.
     bool webFileNameAccepted(const KELMO::Str& name, const char* function);

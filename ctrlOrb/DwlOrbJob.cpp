@@ -1,5 +1,6 @@
 #include "DwlOrb.h"
 
+#include "ApplicationImage.h"
 #include "ClassLibrary.h"
 #include "Comportmng.h"
 #include "texts/Commonlangstr.h"
@@ -9,6 +10,7 @@
 
 #include "foundation/Language.h"
 #include "platform/Clock.h"
+#include "platform/PlatformError.h"
 
 #include <exception>
 
@@ -18,6 +20,22 @@ void startDwlWorker(DwlOrb* engine);
 
 namespace {
 const char* const jobFunction = "DwlOrb::Execute";
+
+// The trace line of an exception the job does not recognise: the end texts
+// say only "Unknown error", so the log keeps what the exception said. Call
+// only inside a catch block.
+KELMO::Str unknownErrorLine() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return KELMO::Str("Unknown error: ") + e.what();
+    } catch (const platform::PlatformError& e) {
+        return "Unknown error: " + KELMO::Str(e.message());
+    } catch (...) {
+        return KELMO::Str("Unknown error: the exception gave no message");
+    }
+}
+
 } // namespace
 
 DwlOrb::DwlOrb(const KELMO::Str& port, const bVect& kernel, const bVect& program, const DwlParams& p, int operation,
@@ -91,6 +109,9 @@ void DwlOrb::Execute() {
         dwlIdentityChecked.store(false);
         const std::int64_t startMs = platform::clock().nowMs();
         dwlState.store(DwlState::Running);
+        // Refused before any port opens, whatever the window let through.
+        if (sendsApplicationImage(op, downloadMode) && programImage.empty())
+            throw KELMO::DataError(__FILE__, jobFunction, __LINE__, emptyApplicationText(param("prgPath")), true);
         if (downloadMode == 2) {
             dwlPhaseText = STR_MSG_RECOVERING_COM_PORT;
             comPort = recoverComPort(true, 0);
@@ -130,6 +151,7 @@ void DwlOrb::Execute() {
         dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + e.what();
         endState = DwlState::Failed;
     } catch (...) {
+        DWL_LOG(jobFunction, unknownErrorLine());
         dwlResultText = KELMO::STR_MSG_UNKNOWN_ERROR + ".\n" + STR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN;
         dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + KELMO::STR_MSG_UNKNOWN_ERROR;
         dwlDetailText = STR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN;

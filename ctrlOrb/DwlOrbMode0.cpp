@@ -14,7 +14,6 @@ const char* const progFunction = "DwlOrb::dwlProg";
 
 constexpr std::uint32_t maxRamBlock = 0xFFF;
 constexpr std::uint32_t bootRomAddressSpace = 0x10000;
-constexpr std::uint64_t commandAddressSpace = 0x1000000;
 
 bVect ramBlockFrame(std::uint16_t address, const bVect& image, std::size_t first, std::uint16_t length) {
     bVect frame;
@@ -90,9 +89,7 @@ void DwlOrb::dwlProg() {
     std::uint64_t reached = 0; // image bytes laid into the blocks before this one
     for (const FlashBlock& block : blocks) {
         if (reached >= programImage.size()) break;
-        const std::uint64_t start = std::uint64_t{base} + block.from;
-        if (start >= commandAddressSpace || start + block.length > commandAddressSpace)
-            DWL_DEVICE_ERROR(progFunction, STR_MSG_MAX_FILE_SIZE_EXCEEDED);
+        requireCommandAddresses(std::uint64_t{base} + block.from, block.length, progFunction);
         reached += block.length;
     }
 

@@ -30,6 +30,10 @@ void DwlOrb::publishProgress(std::uint64_t bytesDone, std::uint32_t divisor) {
     dwlProgress.store(static_cast<int>(std::min<std::uint64_t>(bytesDone / divisor, 1000)));
 }
 
+void DwlOrb::requireCommandAddresses(std::uint64_t start, std::uint64_t length, const char* function) {
+    if (!withinCommandAddresses(start, length)) DWL_DEVICE_ERROR(function, STR_MSG_MAX_FILE_SIZE_EXCEEDED);
+}
+
 void DwlOrb::settleAfterResend(std::int64_t exchangeStartMs) {
     // Each extra sending gets its own answer, which would reach the next exchange
     // and could pass for its reply (a "1" to a handshake read as "blank").
@@ -39,6 +43,11 @@ void DwlOrb::settleAfterResend(std::int64_t exchangeStartMs) {
 }
 
 void DwlOrb::dwlProgMode1() {
+    // Every block the image reaches, skipped ones included, before anything is erased or written.
+    const std::size_t reached = (programImage.size() + Mode1BlockPlan::blockBytes - 1) / Mode1BlockPlan::blockBytes;
+    for (const std::uint32_t address : Mode1BlockPlan::first(params, reached))
+        requireCommandAddresses(address, Mode1BlockPlan::blockBytes, progFunction);
+
     const auto base = static_cast<std::uint32_t>(param("FlashBaseAddr").toInt());
     engineSleep(50);
     setBaud(param("KernelRate").toInt());

@@ -70,6 +70,8 @@ bVect DwlOrb::readFlashMode1(std::uint32_t readLength) {
     const std::size_t blocksWanted =
         readLength == 0 ? std::numeric_limits<std::size_t>::max() : (std::size_t{readLength} + block - 1) / block;
     const std::vector<std::uint32_t> plan = Mode1BlockPlan::first(params, blocksWanted);
+    // Before anything is read: a block beyond the address bytes would be read at the truncated address.
+    for (const std::uint32_t address : plan) requireCommandAddresses(address, block, readFunction);
     const std::uint64_t planBytes = std::uint64_t{plan.size()} * block;
     const std::uint64_t size = readLength == 0 ? planBytes : std::min<std::uint64_t>(readLength, planBytes);
     progressDivisor = static_cast<std::uint32_t>(std::max<std::uint64_t>(size / 1000, 1));

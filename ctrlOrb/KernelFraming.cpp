@@ -59,4 +59,9 @@ std::size_t replyChecksumEnd(std::size_t replySize) {
                : 0;
 }
 
+bool withinCommandAddresses(std::uint64_t start, std::uint64_t length) {
+    constexpr std::uint64_t addressSpace = std::uint64_t{1} << 24;
+    return start < addressSpace && length <= addressSpace - start;
+}
+
 } // namespace KELMO::CTRLORB

@@ -24,6 +24,12 @@ void appendTrailer(bVect& command);
 // CRC-16/XMODEM: polynomial 0x1021, start 0, no reflection, no final XOR.
 std::uint16_t crc16Xmodem(const bVect& bytes);
 
+// The kernel commands of modes 0 and 1 carry flash addresses in three bytes:
+// an area is addressed as it is only when it lies wholly below 2^24 (it may
+// end exactly there). Beyond, its bytes would be written to, or read from, the
+// truncated address.
+bool withinCommandAddresses(std::uint64_t start, std::uint64_t length);
+
 // Where the reply checksum of a reply of the given size ends (one past the
 // last covered position), for a checksum that starts at p.
 std::size_t replyChecksumEnd(std::size_t replySize);

@@ -1,5 +1,6 @@
 #include "FolderListing.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -56,25 +57,20 @@ template <typename Visit> void forEachEntry(const Str& folder, Visit visit) {
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) visit(it->path().filename().string(), *it);
 }
 
-struct SubFolder {
-    std::string name;
-    bool link;
-};
-
-// What listDir(dir, "*.*", attrDirectory) names, each with whether it is a link,
-// in the folder's own order (the walk's result does not depend on it).
-std::vector<SubFolder> subFoldersOf(const Str& dir) {
-    std::vector<SubFolder> found;
-    forEachEntry(dir, [&found](const std::string& name, const fs::directory_entry& entry) {
+// The entries of a folder from one reading, in the folder's own order (a walk's
+// result does not depend on it).
+std::vector<FolderEntry> entriesOf(const Str& dir) {
+    std::vector<FolderEntry> entries;
+    forEachEntry(dir, [&entries](const std::string& name, const fs::directory_entry& entry) {
         std::error_code ec;
-        if (attributesOf(entry, name) & attrDirectory) found.push_back({name, entry.is_symlink(ec)});
+        entries.push_back({name, attributesOf(entry, name), entry.is_symlink(ec)});
     });
-    return found;
+    return entries;
 }
 
 // The real path of a sub-folder of a folder whose real path is known: only a link
 // needs resolving. Empty when a link cannot be resolved (vanished, dangling).
-std::string realPathOf(const std::string& parentReal, const SubFolder& sub, const Str& subDir) {
+std::string realPathOf(const std::string& parentReal, const FolderEntry& sub, const Str& subDir) {
     if (sub.link) {
         std::error_code ec;
         const fs::path real = fs::canonical(toPath(subDir), ec);
@@ -82,26 +78,25 @@ std::string realPathOf(const std::string& parentReal, const SubFolder& sub, cons
     }
     std::string real = parentReal;
     if (real.empty() || real.back() != '/') real += '/';
-    return real + sub.name;
+    return real + static_cast<const std::string&>(sub.name);
 }
 
+using FolderVisit = std::function<void(const Str&, const std::vector<FolderEntry>&)>;
+
 // onPath: the real paths of the folders on the current path of the walk. Each
-// folder is read once and only links are resolved, so the work per entry read is
-// fixed, however deep it lies (beyond the system's lookup of the folder's path).
-void collectLeafFiles(const Str& dir, const std::string& real, const Str& pattern,
-                      std::unordered_set<std::string>& onPath, std::set<Str>& found) {
-    const std::vector<SubFolder> subFolders = subFoldersOf(dir);
-    if (subFolders.empty()) {
-        for (const Str& name : listDir(dir, pattern, attrAny)) found.insert(dir + name);
-        return;
-    }
-    for (const SubFolder& sub : subFolders) {
-        const Str subDir = dir + Str(sub.name) + "/";
+// folder is read once and only links are resolved.
+void walkFrom(const Str& dir, const std::string& real, std::unordered_set<std::string>& onPath,
+              const FolderVisit& visit) {
+    const std::vector<FolderEntry> entries = entriesOf(dir);
+    visit(dir, entries);
+    for (const FolderEntry& sub : entries) {
+        if (!(sub.attributes & attrDirectory)) continue;
+        const Str subDir = dir + sub.name + "/";
         const std::string subReal = realPathOf(real, sub, subDir);
         if (subReal.empty()) continue; // contributes nothing
         // A link back up the path: following it would never end.
         if (!onPath.insert(subReal).second) continue;
-        collectLeafFiles(subDir, subReal, pattern, onPath, found);
+        walkFrom(subDir, subReal, onPath, visit);
         onPath.erase(subReal);
     }
 }
@@ -130,14 +125,24 @@ std::set<Str> listDir(const Str& dir, const Str& pattern, std::uint32_t attrMask
     return names;
 }
 
-std::set<Str> listFilesRecursive(Str dir, const Str& pattern) {
+void walkFolderTree(Str dir, const FolderVisit& visit) {
     dir = withSlash(dir);
-    std::set<Str> found;
     std::error_code ec;
     const std::string real = fs::canonical(toPath(dir), ec).string();
     std::unordered_set<std::string> onPath;
     if (!ec) onPath.insert(real);
-    collectLeafFiles(dir, real, pattern, onPath, found);
+    walkFrom(dir, real, onPath, visit);
+}
+
+std::set<Str> listFilesRecursive(Str dir, const Str& pattern) {
+    std::set<Str> found;
+    walkFolderTree(std::move(dir), [&](const Str& folder, const std::vector<FolderEntry>& entries) {
+        // Only the leaves count: a folder with sub-folders contributes what they give.
+        const bool leaf = std::none_of(entries.begin(), entries.end(),
+                                       [](const FolderEntry& e) { return (e.attributes & attrDirectory) != 0; });
+        if (leaf)
+            for (const Str& name : listDir(folder, pattern, attrAny)) found.insert(folder + name);
+    });
     return found;
 }
 

@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -77,6 +78,20 @@ bool makeKey(const fs::path& folder, Key& key) {
     return linked;
 }
 
+bool inBase64Alphabet(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// The decoder takes some bytes outside its alphabet (0x80 to 0xFF) for letters of
+// it, so that other spellings of a sealed text would open: only the alphabet, and
+// at most two "=" at the end, are a sealed text.
+bool isBase64Text(const std::string& text) {
+    std::size_t end = text.size();
+    for (int padding = 0; padding < 2 && end > 0 && text[end - 1] == '='; ++padding) --end;
+    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](char c) { return inBase64Alphabet(static_cast<unsigned char>(c)); });
+}
+
 bool userKey(Key& key, bool makeWhenMissing) {
     const fs::path folder = userConfigFolder();
     if (folder.empty()) return false;
@@ -122,12 +137,15 @@ bool isProtectedText(const std::string& text) {
 
 std::optional<std::string> unprotectForUser(const std::string& text) {
     if (!isProtectedText(text)) return std::nullopt;
+    // Nothing after the prefix holds nothing, not even the nonce: the decoder is
+    // never given an empty buffer.
+    const std::string encoded = text.substr(sealedPrefix.size());
+    if (encoded.empty() || !isBase64Text(encoded)) return std::nullopt;
     try {
         initialiseSodium();
     } catch (const PlatformError&) {
         return std::nullopt;
     }
-    const std::string encoded = text.substr(sealedPrefix.size());
     std::vector<unsigned char> sealed(encoded.size());
     std::size_t size = 0;
     if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr,

@@ -21,16 +21,24 @@ char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+// Names that differ only in ASCII letter case are the same name: this is the
+// key they are indexed by.
+std::string indexName(const std::string& name) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), asciiLower);
+    return lower;
 }
 
 } // namespace
 
 IniDocument::IniDocument(const std::string& text) {
-    Section* current = nullptr;
+    // Room for every section and key the text can hold, so that nothing grows while it is read.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const auto brackets = static_cast<std::size_t>(std::count(text.begin(), text.end(), '['));
+    sections.reserve(std::min(lines, brackets));
+    sectionIndex.reserve(std::min(lines, brackets));
+    keyIndex.reserve(lines);
+    std::optional<std::size_t> current;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -39,41 +47,50 @@ IniDocument::IniDocument(const std::string& text) {
         start = end + 1;
         if (line.empty()) continue;
         if (line.front() == '[' && line.back() == ']') {
-            const std::string name = trimmed(line.substr(1, line.size() - 2));
             // A section named twice is one section.
-            current = find(name);
-            if (!current) current = &sections.emplace_back(Section{name, {}});
+            current = sectionNamed(trimmed(line.substr(1, line.size() - 2)));
             continue;
         }
         if (!current) continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos || equals == 0) {
-            current->lines.push_back({"", "", line});
+            append(*current, {"", "", line});
         } else {
-            current->lines.push_back(
-                {trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)), ""});
+            append(*current, {trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)), ""});
         }
     }
 }
 
-IniDocument::Section* IniDocument::find(const std::string& section) {
-    for (Section& s : sections)
-        if (sameName(s.name, section)) return &s;
-    return nullptr;
+std::size_t IniDocument::KeyNameHash::operator()(const KeyName& key) const noexcept {
+    return std::hash<std::string>()(key.name) ^ (std::hash<std::size_t>()(key.section) * 0x9E3779B97F4A7C15ull);
 }
 
-const IniDocument::Section* IniDocument::find(const std::string& section) const {
-    for (const Section& s : sections)
-        if (sameName(s.name, section)) return &s;
-    return nullptr;
+std::optional<std::size_t> IniDocument::find(const std::string& section) const {
+    const auto found = sectionIndex.find(indexName(section));
+    if (found == sectionIndex.end()) return std::nullopt;
+    return found->second;
+}
+
+std::size_t IniDocument::sectionNamed(const std::string& name) {
+    const auto [at, added] = sectionIndex.try_emplace(indexName(name), sections.size());
+    if (added) sections.push_back(Section{name, {}});
+    return at->second;
+}
+
+void IniDocument::append(std::size_t section, Line line) {
+    std::vector<Line>& lines = sections[section].lines;
+    // A key named twice keeps the first: that is the one read and replaced.
+    if (!line.key.empty()) keyIndex.try_emplace(KeyName{section, indexName(line.key)}, lines.size());
+    lines.push_back(std::move(line));
 }
 
 std::optional<std::string> IniDocument::value(const std::string& section,
                                               const std::string& key) const {
-    if (const Section* s = find(section))
-        for (const Line& line : s->lines)
-            if (!line.key.empty() && sameName(line.key, key)) return line.value;
-    return std::nullopt;
+    const std::optional<std::size_t> s = find(section);
+    if (!s) return std::nullopt;
+    const auto found = keyIndex.find(KeyName{*s, indexName(key)});
+    if (found == keyIndex.end()) return std::nullopt;
+    return sections[*s].lines[found->second].value;
 }
 
 std::string IniDocument::readString(const std::string& section, const std::string& key,
@@ -83,15 +100,12 @@ std::string IniDocument::readString(const std::string& section, const std::strin
 
 void IniDocument::writeString(const std::string& section, const std::string& key,
                               const std::string& value) {
-    Section* s = find(section);
-    if (!s) s = &sections.emplace_back(Section{section, {}});
-    for (Line& line : s->lines) {
-        if (!line.key.empty() && sameName(line.key, key)) {
-            line.value = value;
-            return;
-        }
+    const std::size_t s = sectionNamed(section);
+    if (const auto found = keyIndex.find(KeyName{s, indexName(key)}); found != keyIndex.end()) {
+        sections[s].lines[found->second].value = value;
+        return;
     }
-    s->lines.push_back({key, value, ""});
+    append(s, {key, value, ""});
 }
 
 std::string IniDocument::text() const {

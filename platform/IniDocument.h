@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -11,6 +12,8 @@ namespace platform {
 // What the program does not know is kept: other sections, other keys and
 // other lines of a section stay in their order through a read and a write.
 // Lines before the first section belong to no section and are dropped.
+// Sections and keys are found through an index, so reading and writing a
+// document take time in proportion to its size, however many sections it has.
 class IniDocument {
 public:
     IniDocument() = default;
@@ -39,11 +42,27 @@ private:
         std::string name;
         std::vector<Line> lines;
     };
+    // A key of one section: the section's position and the key's name in lower case.
+    struct KeyName {
+        std::size_t section;
+        std::string name;
+        bool operator==(const KeyName&) const = default;
+    };
+    struct KeyNameHash {
+        std::size_t operator()(const KeyName& key) const noexcept;
+    };
 
-    Section* find(const std::string& section);
-    const Section* find(const std::string& section) const;
+    // The position of the section of that name, if there is one.
+    std::optional<std::size_t> find(const std::string& section) const;
+    // The position of the section of that name, appended when there is none.
+    std::size_t sectionNamed(const std::string& name);
+    void append(std::size_t section, Line line);
 
-    std::vector<Section> sections;
+    std::vector<Section> sections; // in the order they are written
+    // Each section's position, by its name in lower case.
+    std::unordered_map<std::string, std::size_t> sectionIndex;
+    // The first line of each key in its section.
+    std::unordered_map<KeyName, std::size_t, KeyNameHash> keyIndex;
 };
 
 } // namespace platform

@@ -36,6 +36,7 @@ void writeProducts(const AppTree& tree) {
     tree.write("files/app.pxdb", "APP");
     tree.write("files/app.pxde", "PAGES");
     tree.write("files/alone.bin", "ALONE");
+    tree.write("files/empty.bin", "");
     tree.write("files/app.txt", "x");
     tree.write("site/index.htm", "<html/>");
 }
@@ -276,13 +277,16 @@ private slots:
 
     void refusalsBeforeTheEngineEndTheRun_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message"); // "@x" stands for the tree's path of x
         QTest::newRow("unreadable kernel")
             << QStringList{"Lost", "COM1", "@files/app.pxdb", "-d", "-prod"}
             << q(STR_MSG_CANNOT_READ_KERNEL + "!");
         QTest::newRow("web site too large")
             << QStringList{"TK-300E", "COM1", "@big", "-dw", "-prod"}
             << q(KELMO::STR_MSG_FOLDER_TOOBIG);
+        QTest::newRow("empty application")
+            << QStringList{"TK-100", "COM1", "@files/empty.bin", "-d", "-prod"}
+            << "The application file is empty: @files/empty.bin";
     }
 
     void refusalsBeforeTheEngineEndTheRun() {
@@ -290,6 +294,7 @@ private slots:
         QFETCH(QString, message);
         Window window;
         auto& [tree, status, boxes, form] = window;
+        message.replace("@", q(tree.at("")));
         tree.write("big/page.htm", std::string(2097153, 'x'));
         const StartedRun run(window, arguments);
         QVERIFY(run.commandLine);

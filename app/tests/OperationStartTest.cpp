@@ -56,6 +56,8 @@ void writeProducts(const AppTree& tree) {
     tree.write("files/app.pxdb", "APP");
     tree.write("files/app.pxde", "PAGES");
     tree.write("files/alone.bin", "ALONE");
+    tree.write("files/empty.pxdb", "");
+    tree.write("files/empty.pxde", "PAGES");
     tree.write("files/APP.BIN", "x");
     tree.write("files/app.Pxdb", "x");
     tree.write("files/out.txt", "x");
@@ -135,7 +137,7 @@ private slots:
         QTest::addColumn<QString>("file"); // below the tree unless blank
         QTest::addColumn<bool>("overwrite");
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("text"); // none: no box
+        QTest::addColumn<QString>("text"); // none: no box; "@" stands for the tree's folder
 
         const QString missing =
             q(KELMO::STR_MSG_FILE_NOT_FOUND + "!\n" + STR_MSG_SELECT_AN_EXISTING_FILE + ".");
@@ -167,6 +169,11 @@ private slots:
         QTest::newRow("block Ids 0 and 2")
             << "Gap" << "download" << "files/app.pxdb" << false << info
             << "The flash blocks of Gap must have the Ids 0 to 1 in the catalogue!";
+        // Every family that sends the application refuses an empty one before the engine.
+        for (const char* product : {"M0", "M1", "M2"})
+            QTest::newRow(qPrintable(QString("empty application, %1").arg(product)))
+                << product << "download" << "files/empty.pxdb" << false << info
+                << "The application file is empty: @/files/empty.pxdb";
         QTest::newRow("no product") << "" << "download" << "files/app.pxdb" << false << info
                                     << q(STR_MSG_SELECT_A_PRODUCT + "!");
     }
@@ -192,7 +199,8 @@ private slots:
         QCOMPARE(boxes.boxes.size(), static_cast<size_t>(kind < 0 ? 0 : 1));
         if (kind >= 0) {
             QCOMPARE(static_cast<int>(boxes.boxes[0].kind), kind);
-            QCOMPARE(boxes.boxes[0].text, text);
+            QCOMPARE(boxes.boxes[0].text,
+                     QString(text).replace("@", QString::fromStdString(tree.dir.path().string())));
         }
         const bool asked = action == "upload" && !file.trimmed().isEmpty() &&
                            fs::exists(tree.path(file.toStdString()));
@@ -350,6 +358,22 @@ private slots:
         QCOMPARE(engine.started.size(), size_t{1});
         QCOMPARE(engine.started[0].kernelImage, bVect());
         QCOMPARE(engine.started[0].programImage, bytes("ALONE"));
+    }
+
+    // Only the application must not be empty: mode 2 pages go without it.
+    void modeTwoPagesGoWhateverTheApplicationHolds() {
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
+        FakeEngine engine;
+        choose(form, "M2");
+        chooseAction(form, "download", q(tree.at("files/empty.pxdb")));
+        form.setChecked(form.optActionDownloadZAVI, true);
+        form.bitBtnDownloadClick(form.bitBtnDownload);
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(engine.started.size(), size_t{1});
+        QCOMPARE(engine.started[0].op, int{DwlOp::DownloadZavi});
+        QCOMPARE(engine.started[0].kernelImage, bytes("PAGES"));
+        QCOMPARE(engine.started[0].programImage, bVect());
     }
 
     void aStartedOperationHoldsTheWindow() {

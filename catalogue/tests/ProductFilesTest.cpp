@@ -59,3 +59,19 @@ TEST_F(ProductFilesTest, MissingOrEmptyFolderGivesNone) {
     EXPECT_TRUE(listApplicationFiles(at("Missing")).empty());
     EXPECT_TRUE(listApplicationFiles(at("Empty")).empty());
 }
+
+TEST_F(ProductFilesTest, ADeepChainOfFoldersGivesItsFiles) {
+    // One level at a time: the library's create_directories refuses such long paths.
+    std::string deep = "P";
+    fs::create_directory(tmp.path() / deep);
+    for (int level = 0; level < 1500; ++level) {
+        deep += "/d";
+        fs::create_directory(tmp.path() / deep);
+    }
+    file(deep + "/leaf.pxdb");
+    file("P/d/d/mid.bin");
+    file("P/top.BIN");
+    fs::create_directory_symlink(tmp.path() / "P/d", tmp.path() / (deep + "/back")); // a loop from the bottom
+    EXPECT_EQ(listApplicationFiles(at("P")),
+              (std::set<Str>{at(deep + "/leaf.pxdb"), at("P/d/d/mid.bin"), at("P/top.BIN")}));
+}

@@ -34,12 +34,14 @@ struct RecordingPeer : WirePeer {
     std::mutex lock;
     std::vector<Seen> seen;
     std::vector<int> openedNumbers; // every port opened, Modbus master's included
+    bool engineOpenThrowsBare = false; // the engine's port raises an exception that carries nothing
 
     bool acceptOpen(InProcessPort& port) override {
         {
             std::lock_guard guard(lock);
             openedNumbers.push_back(port.comNumber());
         }
+        if (engineOpenThrowsBare && port.parity() == platform::Parity::None) throw 42;
         return WirePeer::acceptOpen(port);
     }
 
@@ -254,7 +256,7 @@ TEST_F(DwlJobTest, FailedRunKeepsTheProgressOfTheLastStepPerMilleOfBothImages) {
         int progress;
     };
     // 2500 kernel bytes over a divisor of 2 would be 1250: never more than the whole.
-    for (const Case c : {Case{300, 0, 300}, Case{300, 1900, 150}, Case{2500, 0, 1000}}) {
+    for (const Case c : {Case{300, 1, 300}, Case{300, 1900, 150}, Case{2500, 1, 1000}}) {
         start("COM5", {{"DownloadMode", "0"}, {"BIROMRate", "9600"}, {"KernelRate", "115200"}, {"GeneralTimeOut", "50"}},
               DwlOp::Download, bVect(c.kernel, 0x5A), bVect(c.program, 0x5A));
         const EndSnapshot end = waitForEnd();
@@ -284,12 +286,34 @@ TEST_F(DwlJobTest, FailedStepReleasesTheControllerBeforeTheEndState) {
 }
 
 TEST_F(DwlJobTest, PortTextThatIsNoNumberEndsInTheUnknownErrorClause) {
-    start("COMx", {{"DownloadMode", "0"}}, DwlOp::Download);
+    start("COMx", {{"DownloadMode", "0"}}, DwlOp::Download, {1, 2}, {3});
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_EQ(end.result, "Unknown error.\nSTR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
     EXPECT_EQ(end.phase, "Finished: Unknown error");
     EXPECT_EQ(end.detail, "STR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
+}
+
+TEST_F(DwlJobTest, UnknownErrorLeavesWhatTheExceptionSaidInTheTraceLog) {
+    struct Case {
+        const char* name;
+        const char* port;
+        bool bare;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"ConversionError", "COMx", false, "Unknown error: 'x' is not a valid integer value"},
+        {"NoMessage", "COM5", true, "Unknown error: the exception gave no message"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.engineOpenThrowsBare = c.bare;
+        start(c.port, {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+        const EndSnapshot end = waitForEnd();
+        EXPECT_EQ(end.state, DwlState::Failed);
+        EXPECT_EQ(end.phase, "Finished: Unknown error");
+        EXPECT_NE(readLog().find(c.line), std::string::npos) << readLog();
+    }
 }
 
 TEST_F(DwlJobTest, PortTextWithoutComIsConvertedWhole) {
@@ -304,7 +328,7 @@ TEST_F(DwlJobTest, PortTextWithoutComIsConvertedWhole) {
 
 TEST_F(DwlJobTest, PortThatCannotOpenFails) {
     peer.refuseOpen = true;
-    start("COM9", {{"DownloadMode", "0"}}, DwlOp::Download);
+    start("COM9", {{"DownloadMode", "0"}}, DwlOp::Download, {1, 2}, {3});
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_EQ(end.result, "Cannot open COM port 9");

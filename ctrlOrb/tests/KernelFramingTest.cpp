@@ -52,3 +52,15 @@ TEST(KernelFraming, ReplyChecksumLeavesTheLastPayloadByteOut) {
     EXPECT_EQ(replyChecksumEnd(5), 2u);
     EXPECT_EQ(replyChecksumEnd(2), 0u);
 }
+
+TEST(KernelFraming, CommandAddressesReachUpToTwentyFourBits) {
+    constexpr std::uint64_t top = 0x1000000;
+    struct Case {
+        std::uint64_t start, length;
+        bool within;
+    };
+    for (const Case c : {Case{0, 0, true}, Case{top - 512, 512, true}, Case{top - 512, 513, false},
+                         Case{top - 1, 0, true}, Case{top, 0, false}, Case{0xFFFFFF00, 0x200, false}}) {
+        EXPECT_EQ(withinCommandAddresses(c.start, c.length), c.within) << c.start << "+" << c.length;
+    }
+}

@@ -93,7 +93,7 @@ TEST_F(Mode0Download, KernelOf10000BytesGoesInThreeRamBlocks) {
     params["InitRam"] = "0x1000";
     params["UseEraseChip"] = "0";
     const bVect kernel = patternImage(10000, 0, 0);
-    const EndSnapshot end = download(kernel, {});
+    const EndSnapshot end = download(kernel, {0xFF}); // erased: no chunk is sent
     EXPECT_EQ(end.state, DwlState::Finished);
     const auto blocks = controller.ramBlocks();
     ASSERT_EQ(blocks.size(), 3u);
@@ -232,7 +232,7 @@ TEST_F(Mode0Download, EmptyBlockIsPassedOver) {
 TEST_F(Mode0Download, RamBlockFrameCarriesItsSum) {
     params["InitRam"] = "0x1000";
     params["UseEraseChip"] = "0";
-    EXPECT_EQ(download({0xAA, 0xBB}, {}).state, DwlState::Finished);
+    EXPECT_EQ(download({0xAA, 0xBB}, {0xFF}).state, DwlState::Finished);
     std::vector<Bytes> frames;
     for (const auto& e : controller.exchanges())
         if (e.request == Request::BootBlock) frames.push_back(e.bytes);

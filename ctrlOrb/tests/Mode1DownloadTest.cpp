@@ -91,7 +91,7 @@ TEST_P(KernelFrames, GoInFramesOfAtMost256BytesWithBothChecksums) {
     const KernelCase& c = GetParam();
     params["InitRam"] = "0x1F200"; // only the low 16 bits count
     kernelImage = patternImage(c.size, 0, 0);
-    const EndSnapshot end = run(kernelImage, {});
+    const EndSnapshot end = run(kernelImage, {0xFF}); // erased: no block is sent
     EXPECT_EQ(end.state, DwlState::Finished) << end.result;
 
     std::vector<platform::Bytes> blocks;
@@ -132,16 +132,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, KernelFrames,
                                            KernelCase{"Empty", 0, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Mode1Download, EmptyProgramRunsHandshakeAndBlankCheckOnly) {
+TEST_F(Mode1Download, ErasedProgramRunsHandshakeAndBlankCheckAndSendsNoBlock) {
+    // (An empty image is refused before the port opens: EmptyApplicationTest.)
     params["ExecFlashCheck"] = "1";
-    const EndSnapshot end = run(kernelImage, {});
+    const EndSnapshot end = run(kernelImage, bVect(512, 0xFF));
     EXPECT_EQ(end.state, DwlState::Finished) << end.result;
     EXPECT_EQ(count(Request::Kernel1Handshake), 1);
     EXPECT_EQ(count(Request::Kernel1Blank), 1);
     EXPECT_EQ(count(Request::Kernel1WriteCmd), 0);
-    // An empty image has nothing to check: nothing is read.
-    EXPECT_EQ(count(Request::Kernel1Read), 0);
-    EXPECT_NE(readLog().find("End downlaod, written 0/0"), std::string::npos);
+    // The check still reads the image's block back: erased flash is what it holds.
+    EXPECT_EQ(count(Request::Kernel1Read), 1);
+    EXPECT_NE(readLog().find("End downlaod, written 0/512"), std::string::npos);
 }
 
 TEST_F(Mode1Download, UploadAfterDownloadGivesTheImageBackAndErasedFlashToTheRangesEnd) {

@@ -130,7 +130,7 @@ TEST_F(Mode1Faults, KernelThatStartsLateAnswersEveryHandshakeItGot) {
 
 TEST_F(Mode1Faults, SilentBootRomGetsTwentyOneConnectionRequestsHalfASecondApart) {
     controller.addFault({.on = Request::Boot1Connect, .kind = FaultKind::Drop});
-    run(kernelImage, {});
+    run(kernelImage, patternImage(100, 0, 0));
     std::vector<std::int64_t> times;
     for (const auto& e : controller.exchanges())
         if (e.request == Request::Boot1Connect) times.push_back(e.timeMs);

@@ -70,6 +70,26 @@ TEST_F(DataProtection, WhatCannotBeTurnedBackGivesNothing) {
     EXPECT_EQ(fs::file_size(keyFile()), 5u);
 }
 
+TEST_F(DataProtection, OnlyTheBase64AlphabetOpens) {
+    // A sealed text with a "/", which the decoder would also read from a byte 0x80-0xFF.
+    std::string sealed;
+    for (int attempt = 0; attempt < 200 && sealed.find('/', 8) == std::string::npos; ++attempt)
+        sealed = platform::protectForUser("secret");
+    const std::size_t slash = sealed.find('/', 8);
+    ASSERT_NE(slash, std::string::npos);
+    ASSERT_EQ(platform::unprotectForUser(sealed), "secret");
+
+    for (const char stranger : {'\x80', '\xAF', '\xFF', '-', '_', ' ', '='}) {
+        std::string spelt = sealed;
+        spelt[slash] = stranger;
+        EXPECT_EQ(platform::unprotectForUser(spelt), std::nullopt) << static_cast<int>(stranger);
+    }
+    // The prefix alone holds nothing, and nothing reaches the decoder.
+    EXPECT_EQ(platform::unprotectForUser("sealed1:"), std::nullopt);
+    EXPECT_EQ(platform::unprotectForUser("sealed1:="), std::nullopt);
+    EXPECT_TRUE(platform::isProtectedText("sealed1:"));
+}
+
 TEST_F(DataProtection, NoFolderNoKey) {
     // The configuration folder cannot be made below a regular file.
     std::ofstream(config.path() / "file") << "x";

@@ -39,3 +39,38 @@ TEST(IniDocument, TextWithoutSectionsGivesAnEmptyDocument) {
         EXPECT_EQ(ini.text(), "");
     }
 }
+
+TEST(IniDocument, OnlyAsciiLettersIgnoreTheirCase) {
+    IniDocument ini("[Ä]\nÖl=1\n[ä]\nöl=2\nKEY=3\n");
+    EXPECT_EQ(ini.value("Ä", "Öl"), "1");
+    EXPECT_EQ(ini.value("ä", "öl"), "2");
+    EXPECT_EQ(ini.value("Ä", "öl"), std::nullopt);
+    EXPECT_EQ(ini.value("ä", "key"), "3");
+    ini.writeString("ä", "Key", "4");
+    ini.writeString("Ä", "öl", "5");
+    EXPECT_EQ(ini.text(), "[Ä]\r\nÖl=1\r\nöl=5\r\n[ä]\r\nöl=2\r\nKEY=4\r\n");
+}
+
+TEST(IniDocument, ManySectionsKeepTheirOrderNamesAndKeys) {
+    // A damaged or planted file may hold very many sections; each is found by its
+    // name. (How the time grows with their number: foundation_bench.)
+    constexpr int count = 10000;
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "[Sec" + std::to_string(i) + "]\nKey=" + std::to_string(i) + "\n";
+    text += "[SEC5]\nother=x\n"; // the same section again, in other letters
+    IniDocument ini(text);
+    EXPECT_EQ(ini.value("sec9999", "KEY"), "9999");
+    EXPECT_EQ(ini.value("Sec5", "OTHER"), "x");
+    EXPECT_EQ(ini.value("Sec10000", "Key"), std::nullopt);
+
+    IniDocument copy = ini; // a copy keeps its own index
+    copy.writeString("sec0", "key", "changed");
+    EXPECT_EQ(ini.value("Sec0", "Key"), "0");
+
+    ini.writeString("sec0", "KEY", "zero");
+    ini.writeString("New", "k", "v");
+    const std::string out = ini.text();
+    EXPECT_EQ(out.rfind("[Sec0]\r\nKey=zero\r\n[Sec1]\r\nKey=1\r\n", 0), 0u);
+    EXPECT_NE(out.find("[Sec4]\r\nKey=4\r\n[Sec5]\r\nKey=5\r\nother=x\r\n[Sec6]\r\n"), std::string::npos);
+    EXPECT_TRUE(out.ends_with("[Sec9999]\r\nKey=9999\r\n[New]\r\nk=v\r\n"));
+}
