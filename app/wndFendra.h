@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAbstractButton;
@@ -263,6 +264,9 @@ private:
     KELMO::Str settingsPath() const;
     // The programming-line mode of the checked button; Auto when none is checked.
     int chosenProgramMode() const;
+    // The stored "Password" into the edit: opened when sealed, kept as it was
+    // when it cannot be opened.
+    void applyStoredPassword(const std::string& password);
     // The file-name part of the current selection, shown below the groups.
     void showSelectedFileName();
     // The product picture, or none; the frame around it follows its size.
