@@ -2,6 +2,7 @@
 #include "wndFendra.h"
 
 #include "Controls.h"
+#include "PathCell.h"
 #include "QtText.h"
 #include "TColor.h"
 #include "wndFendraTexts.h"
@@ -263,6 +264,9 @@ void TfrmFendra::createFileGroup() {
     lstExistingBinaryFile->setSelectionMode(QAbstractItemView::SingleSelection);
     lstExistingBinaryFile->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstExistingBinaryFile->header()->setStretchLastSection(false);
+    // The file's path is cut in its middle, so its name stays in sight.
+    lstExistingBinaryFile->setItemDelegateForColumn(2, new PathCell(lstExistingBinaryFile));
+    lstExistingBinaryFile->setTextElideMode(Qt::ElideMiddle);
 
     lblSelectBinary = label(grpSelectFile, 16, 55, 62, "Select Binary");
     edtBinaryFile = place<QLineEdit>(grpSelectFile, 32, 70, 445, 21);
