@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesignFrame.h"
+
 #include "catalogue/Product.h"
 #include "foundation/AppFolder.h"
 #include "foundation/Str.h"
@@ -55,6 +57,7 @@ public:
     void FormShow(QObject* sender);
     void FormResize(QObject* sender);
     // The window width rule: wider by the scroll bar when the content does not fit.
+    // An outer width, as designed; the client area is narrower by the frame.
     int ruledWidth() const;
 
     // Catalogue (wndFendraCatalogue.cpp).
@@ -291,6 +294,8 @@ private:
     void endCommandLineRun(int endState);
 
     KELMO::Str appDir;
+    // The design platform's frame around the form: sizeable, a dialog's once compact.
+    DesignFrame frame = sizeableFrame;
     // A stored password that cannot be turned back: written back as it was read.
     KELMO::Str keptPassword;
     QScrollArea* scroller = nullptr;

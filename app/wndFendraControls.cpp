@@ -110,16 +110,17 @@ void TfrmFendra::createControls() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(formFont());
-    setMinimumSize(565, 150);
-    setMaximumSize(580, 740);
-    resize(565, 735);
+    // The designed sizes hold the design platform's frame; Qt sizes the client area.
+    setMinimumSize(frame.clientWidth(565), frame.clientHeight(150));
+    setMaximumSize(frame.clientWidth(580), frame.clientHeight(740));
+    resize(frame.clientWidth(565), frame.clientHeight(735));
 
     scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas = new QWidget;
-    canvas->resize(565, 735);
+    canvas->resize(frame.clientWidth(565), frame.clientHeight(735));
     scroller->setWidget(canvas);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -138,7 +139,8 @@ void TfrmFendra::createControls() {
 }
 
 void TfrmFendra::createHeader() {
-    pnlBottomCustom = place<QWidget>(canvas, 0, 0, 565, 39);
+    // Aligned to the top: as wide as the client area (updateScrollRange keeps it so).
+    pnlBottomCustom = place<QWidget>(canvas, 0, 0, canvas->width(), 39);
     setBackgroundColor(pnlBottomCustom, headerColour);
     Shape1 = place<QFrame>(pnlBottomCustom, 27, 3, 133, 34);
     setBackgroundColor(Shape1, clWhite);
