@@ -1,21 +1,24 @@
 #include "ExceptionDisplay.h"
 
 #include "foundation/MessageBoxes.h"
-#include "foundation/Str.h"
 #include "platform/PlatformError.h"
 
 #include <exception>
 
-void showCurrentException() noexcept {
-    KELMO::Str message;
+KELMO::Str currentExceptionText() noexcept {
     try {
         throw;
     } catch (const std::exception& e) {
-        message = e.what();
+        return e.what();
     } catch (const platform::PlatformError& e) {
-        message = e.message();
+        return e.message();
     } catch (...) {
+        return KELMO::Str();
     }
+}
+
+void showCurrentException() noexcept {
+    const KELMO::Str message = currentExceptionText();
     try {
         KELMO::showError(message.toUnicodeString());
     } catch (...) {

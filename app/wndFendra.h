@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesignFrame.h"
+
 #include "catalogue/Product.h"
 #include "foundation/AppFolder.h"
 #include "foundation/Str.h"
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAbstractButton;
@@ -54,6 +57,7 @@ public:
     void FormShow(QObject* sender);
     void FormResize(QObject* sender);
     // The window width rule: wider by the scroll bar when the content does not fit.
+    // An outer width, as designed; the client area is narrower by the frame.
     int ruledWidth() const;
 
     // Catalogue (wndFendraCatalogue.cpp).
@@ -263,6 +267,9 @@ private:
     KELMO::Str settingsPath() const;
     // The programming-line mode of the checked button; Auto when none is checked.
     int chosenProgramMode() const;
+    // The stored "Password" into the edit: opened when sealed, kept as it was
+    // when it cannot be opened.
+    void applyStoredPassword(const std::string& password);
     // The file-name part of the current selection, shown below the groups.
     void showSelectedFileName();
     // The product picture, or none; the frame around it follows its size.
@@ -287,6 +294,8 @@ private:
     void endCommandLineRun(int endState);
 
     KELMO::Str appDir;
+    // The design platform's frame around the form: sizeable, a dialog's once compact.
+    DesignFrame frame = sizeableFrame;
     // A stored password that cannot be turned back: written back as it was read.
     KELMO::Str keptPassword;
     QScrollArea* scroller = nullptr;

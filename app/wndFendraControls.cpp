@@ -2,6 +2,7 @@
 #include "wndFendra.h"
 
 #include "Controls.h"
+#include "PathCell.h"
 #include "QtText.h"
 #include "TColor.h"
 #include "wndFendraTexts.h"
@@ -109,16 +110,17 @@ void TfrmFendra::createControls() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(formFont());
-    setMinimumSize(565, 150);
-    setMaximumSize(580, 740);
-    resize(565, 735);
+    // The designed sizes hold the design platform's frame; Qt sizes the client area.
+    setMinimumSize(frame.clientWidth(565), frame.clientHeight(150));
+    setMaximumSize(frame.clientWidth(580), frame.clientHeight(740));
+    resize(frame.clientWidth(565), frame.clientHeight(735));
 
     scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas = new QWidget;
-    canvas->resize(565, 735);
+    canvas->resize(frame.clientWidth(565), frame.clientHeight(735));
     scroller->setWidget(canvas);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +139,8 @@ void TfrmFendra::createControls() {
 }
 
 void TfrmFendra::createHeader() {
-    pnlBottomCustom = place<QWidget>(canvas, 0, 0, 565, 39);
+    // Aligned to the top: as wide as the client area (updateScrollRange keeps it so).
+    pnlBottomCustom = place<QWidget>(canvas, 0, 0, canvas->width(), 39);
     setBackgroundColor(pnlBottomCustom, headerColour);
     Shape1 = place<QFrame>(pnlBottomCustom, 27, 3, 133, 34);
     setBackgroundColor(Shape1, clWhite);
@@ -263,6 +266,9 @@ void TfrmFendra::createFileGroup() {
     lstExistingBinaryFile->setSelectionMode(QAbstractItemView::SingleSelection);
     lstExistingBinaryFile->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstExistingBinaryFile->header()->setStretchLastSection(false);
+    // The file's path is cut in its middle, so its name stays in sight.
+    lstExistingBinaryFile->setItemDelegateForColumn(2, new PathCell(lstExistingBinaryFile));
+    lstExistingBinaryFile->setTextElideMode(Qt::ElideMiddle);
 
     lblSelectBinary = label(grpSelectFile, 16, 55, 62, "Select Binary");
     edtBinaryFile = place<QLineEdit>(grpSelectFile, 32, 70, 445, 21);

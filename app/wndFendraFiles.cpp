@@ -16,9 +16,14 @@
 
 void TfrmFendra::fillBinaryFileList(KELMO::Str folder, KELMO::Str name) {
     lstExistingBinaryFile->clear();
-    for (const KELMO::Str& path : listApplicationFiles(folder))
-        new QTreeWidgetItem(lstExistingBinaryFile,
-                            {toQ(name), toQ(applicationFileVersion(folder, path)), toQ(path)});
+    for (const KELMO::Str& path : listApplicationFiles(folder)) {
+        auto* row =
+            new QTreeWidgetItem(lstExistingBinaryFile,
+                                {toQ(name), toQ(applicationFileVersion(folder, path)), toQ(path)});
+        // The path column shows a long path cut: the whole of it is the row's tool tip.
+        for (int column = 0; column < row->columnCount(); ++column)
+            row->setToolTip(column, toQ(path));
+    }
 }
 
 bool TfrmFendra::setBinaryFile(bool showErrors, KELMO::Str path) {

@@ -2,6 +2,7 @@
 // and written at every operation start and when the window closes.
 #include "wndFendra.h"
 
+#include "ExceptionDisplay.h"
 #include "QtText.h"
 
 #include "ctrlOrb/ClassLibrary.h"
@@ -19,7 +20,10 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 using namespace KELMO::CTRLORB;
 
@@ -36,6 +40,24 @@ platform::IniDocument readDocument(const KELMO::Str& path) {
     return platform::IniDocument(std::string(file.begin(), file.end()));
 }
 
+// The stored values as the keys read them: the document's, or with no document
+// every key's default. An integer that is missing or no number reads as its default.
+class StoredSettings {
+public:
+    explicit StoredSettings(const platform::IniDocument* ini) : ini(ini) {}
+    int integer(const char* key, int fallback) const {
+        const std::optional<std::string> value = ini ? ini->value(section, key) : std::nullopt;
+        return value ? StrToIntDef(*value, fallback) : fallback;
+    }
+    QString text(const char* key, const char* fallback) const {
+        return toQ(ini ? ini->readString(section, key, fallback) : fallback);
+    }
+    std::string raw(const char* key) const { return ini ? ini->readString(section, key, "") : ""; }
+
+private:
+    const platform::IniDocument* ini;
+};
+
 int selectedRow(const QTreeWidget* list) {
     const QList<QTreeWidgetItem*> rows = list->selectedItems();
     return rows.isEmpty() ? -1 : list->indexOfTopLevelItem(rows.first());
@@ -46,6 +68,19 @@ void selectRow(QTreeWidget* list, int row) {
     QTreeWidgetItem* item = list->topLevelItem(row); // null outside the list
     list->setCurrentItem(item);
     if (item) item->setSelected(true);
+}
+
+// A value is one line of the file: a line break in it (a file name may hold
+// one) would start lines of its own, keys and sections nobody chose. Such a
+// value is not stored.
+void writeTextValue(platform::IniDocument& ini, const char* key, const std::string& value) {
+    if (value.find_first_of("\r\n") == std::string::npos) {
+        ini.writeString(section, key, value);
+        return;
+    }
+    KELMO_LOG(
+        ("The setting " + KELMO::Str(key) + " holds a line break: it is saved empty").c_str());
+    ini.writeString(section, key, "");
 }
 
 // The password as it is stored: sealed, or the kept value when the edit is
@@ -64,68 +99,132 @@ KELMO::Str storedPassword(const QString& edited, const KELMO::Str& kept) {
 
 bool TfrmFendra::loadIniFile(const KELMO::Str& path) {
     const platform::IniDocument ini = readDocument(path);
-    const auto integer = [&ini](const char* key, int fallback) {
-        const std::optional<std::string> value = ini.value(section, key);
-        return value ? StrToIntDef(*value, fallback) : fallback;
+    KELMO_LOG(("Load ini configuration " + path).c_str());
+
+    // Each key is applied on its own: one that cannot be used keeps its default
+    // and the others are still applied, so the next save loses no stored choice.
+    using Apply = std::function<void(const StoredSettings&)>;
+    const std::pair<const char*, Apply> keys[] = {
+        {"ProductType",
+         [this](const StoredSettings& stored) {
+             cmbProductType->setCurrentIndex(stored.integer("ProductType", 0));
+             cmbProductTypeChange(this);
+             getSelectedProduct(); // the handler keeps its failures to itself
+         }},
+        {"Action",
+         [this](const StoredSettings& stored) {
+             const int action = stored.integer("Action", 0);
+             setChecked(optActionDownload, action == 0);
+             setChecked(optActionDownload_WEB, action == 3);
+             setChecked(optActionUpload, action == 1);
+             optActionClick(this);
+         }},
+        {"Connection",
+         [this](const StoredSettings& stored) {
+             setActivePage(stored.integer("Connection", CONNECTION_LOCAL) == CONNECTION_REMOTE
+                               ? tbsRemoteConnection
+                               : tbsLocalConnection);
+         }},
+        {"COMnum",
+         [this](const StoredSettings& stored) {
+             const int port = cmbSelectComPort->findText(stored.text("COMnum", "COM1").toUpper(),
+                                                         Qt::MatchExactly | Qt::MatchCaseSensitive);
+             cmbSelectComPort->setCurrentIndex(port >= 0 ? port : 0);
+         }},
+        {"UserProgramMode",
+         [this](const StoredSettings& stored) {
+             const int lines = stored.integer("UserProgramMode", PRG_MODE_AUTO);
+             setChecked(optPrgModeAuto, lines == PRG_MODE_AUTO);
+             setChecked(optPrgModeDTR, lines == PRG_MODE_DTR);
+             setChecked(optPrgModeDTR_RTS, lines == PRG_MODE_DTR_RTS);
+             setChecked(optPrgModeManual, lines == PRG_MODE_MANUAL);
+         }},
+        {"FullDownload",
+         [this](const StoredSettings& stored) {
+             setChecked(chkFullDownload, stored.integer("FullDownload", 0) == 1);
+         }},
+        {"CheckFlashAfterDownload",
+         [this](const StoredSettings& stored) {
+             setChecked(chkCheckFlashAfterDownload,
+                        stored.integer("CheckFlashAfterDownload", 0) == 1);
+         }},
+        {"IPAddress",
+         [this](const StoredSettings& stored) {
+             edtIPAddress->setText(stored.text("IPAddress", "127.0.0.1"));
+         }},
+        {"RemotePort",
+         [this](const StoredSettings& stored) {
+             edtRemotePort->setText(QString::number(stored.integer("RemotePort", 21)));
+         }},
+        {"Username",
+         [this](const StoredSettings& stored) {
+             edtUsername->setText(stored.text("Username", ""));
+         }},
+        {"Password",
+         [this](const StoredSettings& stored) { applyStoredPassword(stored.raw("Password")); }},
+        {"ShowDownloadReport",
+         [this](const StoredSettings& stored) {
+             setChecked(chbShowReportAfterDwl, stored.integer("ShowDownloadReport", 0) == 1);
+             setChecked(chbShowReportAfterDwl, false);
+         }},
+        {"UseExistingFile",
+         [this](const StoredSettings& stored) {
+             setChecked(chkUseExistingFile, stored.integer("UseExistingFile", 1) == 1);
+         }},
+        {"BinaryFileName",
+         [this](const StoredSettings& stored) {
+             edtBinaryFile->setText(stored.text("BinaryFileName", ""));
+         }},
+        {"BinaryFileIdx",
+         [this](const StoredSettings& stored) {
+             selectRow(lstExistingBinaryFile, stored.integer("BinaryFileIdx", -1));
+         }},
+        {"WebSiteDir",
+         [this](const StoredSettings& stored) {
+             edtWebSiteDir->setText(stored.text("WebSiteDir", ""));
+         }},
+        {"WebSiteFile",
+         [this](const StoredSettings& stored) {
+             edtWebSiteFile->setText(stored.text("WebSiteFile", ""));
+         }},
+        {"WebSiteAll_Single",
+         [this](const StoredSettings& stored) {
+             if (!optActionDownload_WEB->isChecked()) return;
+             setChecked(rbDownloadAll_WEB, stored.integer("WebSiteAll_Single", 0) == 0);
+             setChecked(rbDownloadSingle_WEB, stored.integer("WebSiteAll_Single", 0) == 1);
+         }},
     };
-    const auto text = [&ini](const char* key, const char* fallback) {
-        return toQ(ini.readString(section, key, fallback));
-    };
-    try {
-        KELMO_LOG(("Load ini configuration " + path).c_str());
-        cmbProductType->setCurrentIndex(integer("ProductType", 0));
-        cmbProductTypeChange(this);
 
-        const int action = integer("Action", 0);
-        setChecked(optActionDownload, action == 0);
-        setChecked(optActionDownload_WEB, action == 3);
-        setChecked(optActionUpload, action == 1);
-        optActionClick(this);
-
-        setActivePage(integer("Connection", CONNECTION_LOCAL) == CONNECTION_REMOTE
-                          ? tbsRemoteConnection
-                          : tbsLocalConnection);
-        const int port = cmbSelectComPort->findText(text("COMnum", "COM1").toUpper(),
-                                                    Qt::MatchExactly | Qt::MatchCaseSensitive);
-        cmbSelectComPort->setCurrentIndex(port >= 0 ? port : 0);
-
-        const int lines = integer("UserProgramMode", PRG_MODE_AUTO);
-        setChecked(optPrgModeAuto, lines == PRG_MODE_AUTO);
-        setChecked(optPrgModeDTR, lines == PRG_MODE_DTR);
-        setChecked(optPrgModeDTR_RTS, lines == PRG_MODE_DTR_RTS);
-        setChecked(optPrgModeManual, lines == PRG_MODE_MANUAL);
-        setChecked(chkFullDownload, integer("FullDownload", 0) == 1);
-        setChecked(chkCheckFlashAfterDownload, integer("CheckFlashAfterDownload", 0) == 1);
-
-        edtIPAddress->setText(text("IPAddress", "127.0.0.1"));
-        edtRemotePort->setText(QString::number(integer("RemotePort", 21)));
-        edtUsername->setText(text("Username", ""));
-        const std::string password = ini.readString(section, "Password", "");
-        keptPassword.clear();
-        if (!platform::isProtectedText(password)) {
-            edtPassword->setText(toQ(password)); // a value in clear is sealed by the next save
-        } else if (const std::optional<std::string> clear = platform::unprotectForUser(password)) {
-            edtPassword->setText(toQ(*clear));
-        } else {
-            edtPassword->clear();
-            keptPassword = password;
+    bool complete = true;
+    for (const auto& [key, apply] : keys) {
+        try {
+            apply(StoredSettings(&ini));
+        } catch (...) {
+            complete = false;
+            KELMO_LOG(("The setting " + KELMO::Str(key) + " cannot be used (" +
+                       currentExceptionText() + "): its default is kept")
+                          .c_str());
+            try {
+                apply(StoredSettings(nullptr));
+            } catch (...) {
+                KELMO_LOG(("The default of the setting " + KELMO::Str(key) +
+                           " cannot be used either (" + currentExceptionText() + ")")
+                              .c_str());
+            }
         }
+    }
+    return complete;
+}
 
-        setChecked(chbShowReportAfterDwl, integer("ShowDownloadReport", 0) == 1);
-        setChecked(chbShowReportAfterDwl, false);
-        setChecked(chkUseExistingFile, integer("UseExistingFile", 1) == 1);
-        edtBinaryFile->setText(text("BinaryFileName", ""));
-        selectRow(lstExistingBinaryFile, integer("BinaryFileIdx", -1));
-        edtWebSiteDir->setText(text("WebSiteDir", ""));
-        edtWebSiteFile->setText(text("WebSiteFile", ""));
-        if (optActionDownload_WEB->isChecked()) {
-            setChecked(rbDownloadAll_WEB, integer("WebSiteAll_Single", 0) == 0);
-            setChecked(rbDownloadSingle_WEB, integer("WebSiteAll_Single", 0) == 1);
-        }
-        return true;
-    } catch (...) {
-        // What was applied stays.
-        return false;
+void TfrmFendra::applyStoredPassword(const std::string& password) {
+    keptPassword.clear();
+    if (!platform::isProtectedText(password)) {
+        edtPassword->setText(toQ(password)); // a value in clear is sealed by the next save
+    } else if (const std::optional<std::string> clear = platform::unprotectForUser(password)) {
+        edtPassword->setText(toQ(*clear));
+    } else {
+        edtPassword->clear();
+        keptPassword = password;
     }
 }
 
@@ -136,7 +235,7 @@ bool TfrmFendra::saveIniFile(const KELMO::Str& path) {
         ini.writeString(section, key, std::to_string(value));
     };
     const auto text = [&ini](const char* key, const QString& value) {
-        ini.writeString(section, key, fromQ(value));
+        writeTextValue(ini, key, fromQ(value));
     };
     bool complete = true;
     try {
@@ -154,7 +253,7 @@ bool TfrmFendra::saveIniFile(const KELMO::Str& path) {
         text("IPAddress", edtIPAddress->text());
         integer("RemotePort", StrToIntDef(fromQ(edtRemotePort->text()), 21));
         text("Username", edtUsername->text());
-        ini.writeString(section, "Password", storedPassword(edtPassword->text(), keptPassword));
+        writeTextValue(ini, "Password", storedPassword(edtPassword->text(), keptPassword));
         integer("ShowDownloadReport", 0);
         integer("UseExistingFile", chkUseExistingFile->isChecked());
         text("BinaryFileName", edtBinaryFile->text());

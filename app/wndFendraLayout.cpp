@@ -49,9 +49,10 @@ void TfrmFendra::compactLayout() {
         for (QPushButton* control : {bitBtnDownload, bitBtnAbort, bitBtnClose})
             control->hide();
     }
+    // A dialog border: the size is fixed from here on, and the frame is the dialog's.
+    frame = dialogFrame;
     updateScrollRange();
-    // A dialog border: the size is fixed from here on.
-    setFixedSize(ruledWidth(), formHeight);
+    setFixedSize(frame.clientWidth(ruledWidth()), frame.clientHeight(formHeight));
 }
 
 void TfrmFendra::FormShow(QObject*) {
@@ -62,7 +63,8 @@ void TfrmFendra::FormShow(QObject*) {
 
 void TfrmFendra::FormResize(QObject*) {
     updateScrollRange();
-    if (width() != ruledWidth()) resize(ruledWidth(), height());
+    const int ruled = frame.clientWidth(ruledWidth());
+    if (width() != ruled) resize(ruled, height());
 }
 
 int TfrmFendra::ruledWidth() const {
@@ -74,7 +76,8 @@ void TfrmFendra::updateScrollRange() {
     int extent = 0;
     for (QWidget* control : canvas->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!control->isHidden()) extent = std::max(extent, control->geometry().bottom() + 1);
-    canvas->resize(narrowWidth, extent);
+    canvas->resize(frame.clientWidth(narrowWidth), extent);
+    pnlBottomCustom->resize(canvas->width(), pnlBottomCustom->height());
     scroller->setVerticalScrollBarPolicy(extent > height() ? Qt::ScrollBarAlwaysOn
                                                            : Qt::ScrollBarAlwaysOff);
 }

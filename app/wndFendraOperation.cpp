@@ -6,6 +6,7 @@
 
 #include "Controls.h"
 #include "DwlEngineFactory.h"
+#include "ExceptionDisplay.h"
 #include "OperationParams.h"
 #include "OperationTimes.h"
 #include "QtText.h"
@@ -148,7 +149,11 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
         KELMO::showInfoBox(message.toUnicodeString());
         if (polling || cmdLineMode) endRefusedAttempt(message);
     } catch (...) {
-        const KELMO::Str message = KELMO::translate("STR_MSG_EXCEPTION_NOT_MANAGED");
+        // The reason a platform service gave (a settings file that cannot be
+        // written, a port number that is none) goes on a line of its own.
+        KELMO::Str message = KELMO::translate("STR_MSG_EXCEPTION_NOT_MANAGED");
+        if (const KELMO::Str reason = currentExceptionText(); !reason.empty())
+            message += "\n" + reason;
         KELMO::showInfoBox(message.toUnicodeString());
         if (polling || cmdLineMode) endRefusedAttempt(message);
     }

@@ -28,6 +28,7 @@ Texts programTexts() {
 #define WINDOW_CAPTION(control, before, id, english, after) add(texts, #id, english);
 #define WINDOW_HINT(control, id, english) add(texts, #id, english);
 #define WINDOW_COLUMN(control, column, id, english) add(texts, #id, english);
+#define WINDOW_LOOKUP(id, english) add(texts, #id, english);
 #include "app/WindowTexts.def"
 #define COMMON_TEXT(id, english) add(texts, #id, english);
 #define COMMON_TEXT_LABEL(id, english, from)

@@ -307,6 +307,25 @@ private slots:
         QCOMPARE(boxes.boxes[0].text, message);
     }
 
+    // An exception outside the standard family (settings that cannot be saved)
+    // ends the run with the not-managed text and the platform's reason below it.
+    void aFailedSettingsSaveEndsTheRunWithItsReason() {
+        Window window;
+        auto& [tree, status, boxes, form] = window;
+        fs::remove_all(tree.path("Config")); // after the catalogue was read
+        const StartedRun run(window, {"TK-100", "COM1", "@files/app.pxdb", "-d", "-prod"});
+        QVERIFY(run.commandLine);
+        QVERIFY(waitInLoop([&] { return !form.isVisible(); }));
+        QVERIFY(run.engine.started.empty());
+        const QStringList report =
+            QString::fromStdString(fileText(tree.path("bin/progRep.txt"))).split("\r\n");
+        QCOMPARE(report.size(), 3); // two lines, each ended by CR LF
+        QCOMPARE(report[0], QStringLiteral("ERROR"));
+        QCOMPARE(report[1].section('\n', 0, 0), QStringLiteral("STR_MSG_EXCEPTION_NOT_MANAGED"));
+        QVERIFY(report[1].section('\n', 1).contains(q(tree.at("bin/../Config/Fendra.ini"))));
+        QCOMPARE(texts(boxes, MessageKind::InfoBox), std::vector<QString>{report[1]});
+    }
+
     void unreadablePagesWarnAndTheApplicationGoes() {
         Window window;
         auto& [tree, status, boxes, form] = window;

@@ -42,11 +42,14 @@ class Layout : public QObject {
     TemporaryLog log;
 
 private slots:
+    // The designed heights b + 140 and b + 115 (b = 39) and the width 565 hold the
+    // design platform's caption bar of 22 and dialog borders of 3: the client
+    // area is 6 narrower and 28 lower.
     void compactLayoutKeepsTheStatusArea_data() {
         QTest::addColumn<bool>("production");
         QTest::addColumn<int>("height");
-        QTest::newRow("with buttons") << false << 179;
-        QTest::newRow("production") << true << 154;
+        QTest::newRow("with buttons") << false << 179 - 28;
+        QTest::newRow("production") << true << 154 - 28;
     }
 
     void compactLayoutKeepsTheStatusArea() {
@@ -61,7 +64,7 @@ private slots:
         QCoreApplication::processEvents();
 
         QCOMPARE(form.height(), height);
-        QCOMPARE(form.width(), 565);
+        QCOMPARE(form.width(), 565 - 6);
         QCOMPARE(form.minimumHeight(), form.maximumHeight()); // no resizing any more
         for (QWidget* hidden : std::initializer_list<QWidget*>{
                  form.grpSelectProduct, form.grpAction, form.grpConnection, form.grpSelectFile,
@@ -78,20 +81,53 @@ private slots:
         }
     }
 
+    // The designed sizes hold the design platform's caption bar of 22 and
+    // sizeable borders of 8: the client area is 16 narrower and 38 lower.
     void widthFollowsTheScrollBar() {
         AppTree tree;
         tree.catalogue(product("P", 0));
         TfrmFendra form(tree.appDir());
         form.show();
-        QCOMPARE(form.width(), 565);
-        form.resize(565, 400); // the controls no longer fit: the scroll bar comes
+        QCOMPARE(form.size(), QSize(565 - 16, 735 - 38));
+        form.resize(565 - 16, 400); // the controls no longer fit: the scroll bar comes
         QCoreApplication::processEvents();
-        QCOMPARE(form.width(), 580);
-        form.resize(580, 735);
+        QCOMPARE(form.width(), 580 - 16);
+        form.resize(580 - 16, 735 - 38);
         QCoreApplication::processEvents();
-        QCOMPARE(form.width(), 565);
-        QCOMPARE(form.maximumSize(), QSize(580, 740));
-        QCOMPARE(form.minimumSize(), QSize(565, 150));
+        QCOMPARE(form.width(), 565 - 16);
+        QCOMPARE(form.maximumSize(), QSize(580 - 16, 740 - 38));
+        QCOMPARE(form.minimumSize(), QSize(565 - 16, 150 - 38));
+    }
+
+    // The lowest visible control keeps the margin the design shows below it,
+    // and the header spans the client area.
+    void noBandStaysBelowTheLowestControls_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("margin");
+        QTest::newRow("full") << "full" << 697 - 685;           // below the buttons
+        QTest::newRow("compact") << "compact" << 151 - 140;     // below the buttons
+        QTest::newRow("production") << "production" << 126 - 106; // below the times
+    }
+
+    void noBandStaysBelowTheLowestControls() {
+        QFETCH(QString, layout);
+        QFETCH(int, margin);
+        AppTree tree;
+        tree.catalogue(product("P", 0));
+        TfrmFendra form(tree.appDir());
+        form.show();
+        if (layout != "full") {
+            form.production = layout == "production";
+            form.compactLayout();
+        }
+        QCoreApplication::processEvents();
+        int lowest = 0;
+        for (QWidget* control : form.findChildren<QWidget*>())
+            if (control->isVisibleTo(&form) && control != form.pnlBottomCustom &&
+                control->parentWidget() == form.pnlBottomCustom->parentWidget())
+                lowest = std::max(lowest, control->geometry().bottom() + 1);
+        QCOMPARE(form.height() - lowest, margin);
+        QCOMPARE(form.pnlBottomCustom->width(), form.width());
     }
 
     void designedColours_data() {

@@ -476,7 +476,8 @@ private slots:
         ports.set({});
     }
 
-    // Exceptions that are not the program's own are shown as not managed.
+    // Exceptions that are not the program's own are shown as not managed, with
+    // the reason the platform gave on a second line.
     void failuresOfTheClassLibraryEndTheAttempt() {
         WindowOn<writeProducts> window;
         auto& [tree, status, boxes, form] = window;
@@ -488,17 +489,22 @@ private slots:
         form.lastComPortNumber = 3;
         form.cmbSelectComPort->setCurrentText(QStringLiteral("COMX"));
         form.bitBtnDownloadClick(form.bitBtnDownload);
-        const std::vector<QString> notManaged{QStringLiteral("STR_MSG_EXCEPTION_NOT_MANAGED")};
-        QCOMPARE(texts(boxes, MessageKind::InfoBox), notManaged);
+        QCOMPARE(texts(boxes, MessageKind::InfoBox),
+                 std::vector<QString>{"STR_MSG_EXCEPTION_NOT_MANAGED\n'X' is not a valid integer "
+                                      "value"});
         QCOMPARE(engine.started.size(), size_t{0});
         expectReadyForAnotherAttempt(form);
 
-        // Settings that cannot be saved end the attempt before anything else.
+        // Settings that cannot be saved end the attempt before anything else,
+        // and the box says which file.
         boxes.boxes.clear();
         form.cmbSelectComPort->setCurrentText(QStringLiteral("COM3"));
         fs::remove_all(tree.path("Config"));
         form.bitBtnDownloadClick(form.bitBtnDownload);
-        QCOMPARE(texts(boxes, MessageKind::InfoBox), notManaged);
+        const std::vector<QString> shown = texts(boxes, MessageKind::InfoBox);
+        QCOMPARE(shown.size(), size_t{1});
+        QCOMPARE(shown[0].section('\n', 0, 0), QStringLiteral("STR_MSG_EXCEPTION_NOT_MANAGED"));
+        QVERIFY(shown[0].section('\n', 1).contains(q(tree.at("bin/../Config/Fendra.ini"))));
         QCOMPARE(engine.started.size(), size_t{0});
         expectReadyForAnotherAttempt(form);
     }

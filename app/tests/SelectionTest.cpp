@@ -1,15 +1,19 @@
 #include "WindowFixture.h"
 
 #include "app/Controls.h"
+#include "app/PathCell.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -199,6 +203,73 @@ private slots:
         select(form, "Empty");
         QCOMPARE(form.lstExistingBinaryFile->topLevelItemCount(), 0);
         QCOMPARE(form.lblSelectedFile->text(), QString());
+    }
+
+    // A path wider than its cell loses the middle of its folders; the file
+    // name stays whole while it fits, else it loses its own middle.
+    void pathsAreCutInTheirMiddle_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("room"); // a text as wide as the cell
+        QTest::addColumn<QString>("head"); // what the shown text starts with
+        QTest::addColumn<QString>("tail"); // ... and ends with
+        const QString ellipsis(QChar(0x2026));
+        QTest::newRow("fits") << "/p/1.1/app.pxdb" << "/p/1.1/app.pxdb" << "/p/1.1/app.pxdb"
+                              << "/p/1.1/app.pxdb";
+        QTest::newRow("long folders") << "/home/user/Products/Family/Ctl/1.1/app.pxdb"
+                                      << "/home/" + ellipsis + "/1.1/app.pxdb"
+                                      << "/h" << "/app.pxdb";
+        QTest::newRow("name alone too wide") << "/p/1.1/a_long_application_name.pxdb"
+                                             << "a_long" + ellipsis + "pxdb" << "a_" << ".pxdb";
+        QTest::newRow("no folder") << "a_long_application_name.pxdb"
+                                   << "a_long" + ellipsis + "pxdb" << "a_" << ".pxdb";
+    }
+
+    void pathsAreCutInTheirMiddle() {
+        QFETCH(QString, path);
+        QFETCH(QString, room);
+        QFETCH(QString, head);
+        QFETCH(QString, tail);
+        const QFontMetrics metrics(QApplication::font());
+        const int width = metrics.horizontalAdvance(room);
+        const QString shown = elidedPath(path, metrics, width);
+        QVERIFY2(shown.startsWith(head) && shown.endsWith(tail), qPrintable(shown));
+        QVERIFY(metrics.horizontalAdvance(shown) <= width);
+        QCOMPARE(shown.count(QChar(0x2026)), shown == path ? 0 : 1);
+    }
+
+    // Two files of one version folder deep in the tree: the path cells show
+    // both names, and every cell of a row has the whole path as its tool tip.
+    void fileListKeepsTheNamesOfLongPathsInSight() {
+        AppTree tree;
+        const std::string family(80, 'f');
+        tree.catalogue(product("Ctl", 0, "<FW_DIR_NAME>" + family + "</FW_DIR_NAME>"));
+        for (const char* file : {"first.pxdb", "second.pxdb"})
+            tree.write("Products/" + family + "/1.1/" + file, "x");
+        TfrmFendra form(tree.appDir());
+        form.show();
+        QTreeWidget* list = form.lstExistingBinaryFile;
+        const auto* cell = dynamic_cast<const PathCell*>(list->itemDelegateForColumn(2));
+        QVERIFY(cell);
+
+        QStringList shown;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 2);
+            QStyleOptionViewItem option;
+            option.initFrom(list->viewport());
+            option.widget = list;
+            option.rect = list->visualRect(index);
+            cell->initStyleOption(&option, index);
+            QVERIFY(option.fontMetrics.horizontalAdvance(option.text) < option.rect.width());
+            shown << option.text;
+            const QTreeWidgetItem* item = list->topLevelItem(row);
+            for (int column = 0; column < list->columnCount(); ++column)
+                QCOMPARE(item->toolTip(column), item->text(2));
+        }
+        QCOMPARE(shown.size(), 2);
+        for (const auto& [text, name] : {std::pair(shown[0], QStringLiteral("/first.pxdb")),
+                                         std::pair(shown[1], QStringLiteral("/second.pxdb"))})
+            QVERIFY2(text.startsWith('/') && text.contains(QChar(0x2026)) && text.endsWith(name),
+                     qPrintable(text));
     }
 
     void actionShowsItsControls_data() {

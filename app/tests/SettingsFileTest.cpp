@@ -13,6 +13,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 
 using namespace window_testing;
@@ -35,6 +40,55 @@ std::string settings(const std::string& lines) {
 QString stored(const fs::path& file, const char* key) {
     return QString::fromStdString(storedSettings(file).readString("SETTINGS", key, "<none>"));
 }
+
+// Two products alike but for their names, with Ethernet and two application
+// files: whichever of them is chosen, every other stored choice still applies.
+void writeTwins(const AppTree& tree) {
+    const std::string alike = "<FW_DIR_NAME>T</FW_DIR_NAME><ETHERNET>1</ETHERNET>";
+    tree.catalogue(product("T1", 1, alike) + product("T2", 1, alike));
+    tree.write("Products/T/1.0/t.pxdb", "1");
+    tree.write("Products/T/1.1/t.pxdb", "2");
+}
+
+// A choice for every key, none of them the default, in the order of the file.
+const std::vector<std::pair<std::string, std::string>> everyChoice{
+    {"ProductType", "1"},
+    {"Action", "3"},
+    {"Connection", "1"},
+    {"COMnum", "COM4"},
+    {"UserProgramMode", "2"},
+    {"FullDownload", "1"},
+    {"CheckFlashAfterDownload", "1"},
+    {"IPAddress", "10.1.2.3"},
+    {"RemotePort", "2121"},
+    {"Username", "me"},
+    {"Password", "pw"},
+    {"ShowDownloadReport", "0"},
+    {"UseExistingFile", "0"},
+    {"BinaryFileName", "/x/a.bin"},
+    {"BinaryFileIdx", "1"},
+    {"WebSiteDir", "/www"},
+    {"WebSiteFile", "/www/i.htm"},
+    {"WebSiteAll_Single", "1"},
+};
+
+// A stored value as the user sees it again: the password opened.
+QString choice(const fs::path& file, const std::string& key) {
+    const std::string value = storedSettings(file).readString("SETTINGS", key, "<none>");
+    if (key == "Password")
+        if (const auto clear = platform::unprotectForUser(value))
+            return QString::fromStdString(*clear);
+    return QString::fromStdString(value);
+}
+
+// A file removed when the case ends, however it ends.
+struct RemovedAtEnd {
+    fs::path path;
+    ~RemovedAtEnd() {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+};
 
 bool isPacked(const fs::path& file) {
     KELMO::Lzrw bytes;
@@ -85,7 +139,7 @@ private slots:
         QTest::addColumn<QString>("saved");
 
         QTest::newRow("product") << "ProductType=1" << "ProductType" << "1";
-        QTest::newRow("product outside the list") << "ProductType=9" << "ProductType" << "-1";
+        QTest::newRow("product outside the list") << "ProductType=9" << "ProductType" << "0";
         QTest::newRow("product no number") << "ProductType=x" << "ProductType" << "0";
         QTest::newRow("upload") << "Action=1" << "Action" << "1";
         QTest::newRow("action never written") << "Action=2" << "Action" << "1";
@@ -153,16 +207,161 @@ private slots:
         for (const QRadioButton* action : {second.optActionDownload, second.optActionUpload,
                                           second.optActionDownload_WEB})
             QVERIFY(!action->isChecked());
-        // A failure ends the reading: without a product the action handler raises,
-        // and the port stays the box's first.
+        // A product outside the list keeps the first product, and the keys after it
+        // are applied all the same; the result tells of the failure.
         tree.write("Config/Fendra.ini", settings("ProductType=7\nCOMnum=COM4\n"));
         TfrmFendra third(tree.appDir());
-        QCOMPARE(third.cmbProductType->currentIndex(), -1);
-        QCOMPARE(third.cmbSelectComPort->currentText(), QStringLiteral("COM3"));
+        QCOMPARE(third.cmbProductType->currentIndex(), 0);
+        QCOMPARE(third.cmbSelectComPort->currentText(), QStringLiteral("COM4"));
         QVERIFY(!third.loadIniFile(tree.at("Config/Fendra.ini")));
         QVERIFY(third.loadIniFile(tree.at("Config/missing.ini")));
         QCOMPARE(third.cmbProductType->currentText(), QStringLiteral("A"));
         QCOMPARE(third.cmbSelectComPort->currentText(), QStringLiteral("COM1"));
+    }
+
+    // One value that cannot be used, then a save: that key keeps its default (or
+    // what its rule makes of the value), every other key what the user chose.
+    void aValueThatCannotBeUsedCostsNoOtherChoice_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<QString>("saved"); // the keys saved otherwise than stored
+        QTest::addColumn<bool>("failing");  // its application raised
+
+        const QString replacement = QString(QChar::ReplacementCharacter);
+        QTest::newRow("product past the list") << "ProductType" << QByteArray("9")
+                                               << "ProductType=0" << true;
+        QTest::newRow("no product") << "ProductType" << QByteArray("-1") << "ProductType=0"
+                                    << true;
+        QTest::newRow("action never written")
+            << "Action" << QByteArray("2") << "Action=1 WebSiteAll_Single=0" << false;
+        QTest::newRow("page no number") << "Connection" << QByteArray("x") << "Connection=0"
+                                        << false;
+        QTest::newRow("port not listed") << "COMnum" << QByteArray("COM9") << "COMnum=COM3"
+                                         << false;
+        QTest::newRow("lines outside 0-3") << "UserProgramMode" << QByteArray("7")
+                                           << "UserProgramMode=0" << false;
+        QTest::newRow("full download 2") << "FullDownload" << QByteArray("2") << "FullDownload=0"
+                                         << false;
+        QTest::newRow("flash check no number") << "CheckFlashAfterDownload" << QByteArray("on")
+                                               << "CheckFlashAfterDownload=0" << false;
+        QTest::newRow("address not UTF-8") << "IPAddress" << QByteArray("\xff")
+                                           << "IPAddress=" + replacement << false;
+        QTest::newRow("remote port no number") << "RemotePort" << QByteArray("ftp")
+                                               << "RemotePort=21" << false;
+        QTest::newRow("user not UTF-8") << "Username" << QByteArray("\xc3")
+                                        << "Username=" + replacement << false;
+        QTest::newRow("password sealed elsewhere") << "Password" << QByteArray("sealed1:AAAA")
+                                                   << "Password=sealed1:AAAA" << false;
+        QTest::newRow("report on") << "ShowDownloadReport" << QByteArray("1") << "" << false;
+        QTest::newRow("existing file 5") << "UseExistingFile" << QByteArray("5") << "" << false;
+        QTest::newRow("file not UTF-8") << "BinaryFileName" << QByteArray("/x/\xff.bin")
+                                        << "BinaryFileName=/x/" + replacement + ".bin" << false;
+        QTest::newRow("file row past the list") << "BinaryFileIdx" << QByteArray("99")
+                                                << "BinaryFileIdx=-1" << false;
+        QTest::newRow("web folder not UTF-8") << "WebSiteDir" << QByteArray("\xff")
+                                              << "WebSiteDir=" + replacement << false;
+        QTest::newRow("web file not UTF-8") << "WebSiteFile" << QByteArray("\xff")
+                                            << "WebSiteFile=" + replacement << false;
+        QTest::newRow("web choice 7") << "WebSiteAll_Single" << QByteArray("7") << "" << false;
+    }
+
+    void aValueThatCannotBeUsedCostsNoOtherChoice() {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, bad);
+        QFETCH(QString, saved);
+        QFETCH(bool, failing);
+
+        // The key the password is sealed with goes with the case: other cases count on none.
+        const RemovedAtEnd sealingKey{config.keyFile()};
+        AppTree tree;
+        writeTwins(tree);
+        std::string lines;
+        for (const auto& [name, value] : everyChoice)
+            lines += name + "=" + (name == key.toStdString() ? bad.toStdString() : value) + "\n";
+        tree.write("Config/Fendra.ini", settings(lines));
+        const std::size_t logged = log.text().size();
+        RecordedBoxes boxes;
+        TfrmFendra form(tree.appDir());
+        const fs::path file = tree.path("Config/Fendra.ini");
+        QCOMPARE(form.loadIniFile(file.string()), !failing);
+        QVERIFY(form.saveIniFile(file.string()));
+
+        std::map<std::string, QString> expected;
+        for (const auto& [name, value] : everyChoice)
+            expected[name] = QString::fromStdString(value);
+        for (const QString& change : saved.split(' ', Qt::SkipEmptyParts))
+            expected[change.section('=', 0, 0).toStdString()] = change.section('=', 1);
+        for (const auto& [name, value] : everyChoice)
+            QCOMPARE(choice(file, name), expected[name]);
+        const std::string trace = log.text().substr(logged);
+        QCOMPARE(trace.find("The setting " + key.toStdString() + " cannot be used") !=
+                     std::string::npos,
+                 failing);
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // Without any product the product and the action cannot be applied: each
+    // is named in the trace log, and every key after them still applies.
+    void keysAfterAFailingOneStillApply() {
+        AppTree tree;
+        tree.catalogue("");
+        tree.write("Config/Fendra.ini",
+                   settings("ProductType=0\nAction=1\nCOMnum=COM4\nUserProgramMode=3\n"
+                            "WebSiteDir=/www\n"));
+        const std::size_t logged = log.text().size();
+        RecordedBoxes boxes;
+        TfrmFendra form(tree.appDir());
+        QCOMPARE(form.cmbSelectComPort->currentText(), QStringLiteral("COM4"));
+        QVERIFY(form.optPrgModeManual->isChecked());
+        QCOMPARE(form.edtWebSiteDir->text(), QStringLiteral("/www"));
+        QVERIFY(form.optActionDownload->isChecked()); // the action's default
+        QVERIFY(!form.loadIniFile(tree.at("Config/Fendra.ini")));
+
+        const std::string trace = log.text().substr(logged);
+        for (const char* key : {"ProductType", "Action"})
+            QVERIFY(trace.find("The setting " + std::string(key) + " cannot be used") !=
+                    std::string::npos);
+        QVERIFY(trace.find("The setting COMnum") == std::string::npos);
+    }
+
+    // A file name may hold a line break; stored as it stands it would add lines
+    // of its own to the file. The key is saved empty instead, and named.
+    void aLineBreakInAValueAddsNoKeyOrSection() {
+        AppTree tree;
+        writeCatalogue(tree);
+        const fs::path file = tree.path("Config/Fendra.ini");
+        const std::size_t logged = log.text().size();
+        RecordedBoxes boxes;
+        std::string firstSave;
+        {
+            TfrmFendra form(tree.appDir());
+            form.setChecked(form.optActionUpload, true);
+            form.edtBinaryFile->setText(
+                QStringLiteral("/p/a.bin\nProductType=2\r\n[Planted]\nInjected=1"));
+            form.edtWebSiteDir->setText(QStringLiteral("/www\r"));
+            QVERIFY(form.edtBinaryFile->text().contains('\n')); // the edit keeps it
+            QVERIFY(form.saveIniFile(file.string()));
+            firstSave = settingsText(file);
+        }
+        const platform::IniDocument ini = storedSettings(file);
+        QCOMPARE(ini.value("SETTINGS", "BinaryFileName"), std::optional<std::string>(""));
+        QCOMPARE(ini.value("SETTINGS", "WebSiteDir"), std::optional<std::string>(""));
+        QCOMPARE(ini.value("SETTINGS", "ProductType"), std::optional<std::string>("0"));
+        QCOMPARE(ini.value("SETTINGS", "Action"), std::optional<std::string>("1"));
+        QVERIFY(firstSave.find("Planted") == std::string::npos);
+        QVERIFY(firstSave.find("Injected") == std::string::npos);
+        const std::string trace = log.text().substr(logged);
+        for (const char* key : {"BinaryFileName", "WebSiteDir"})
+            QVERIFY(trace.find("The setting " + std::string(key) + " holds a line break") !=
+                    std::string::npos);
+
+        // Loaded and saved again: the same keys, the same file.
+        {
+            TfrmFendra form(tree.appDir());
+            QCOMPARE(form.edtBinaryFile->text(), QString());
+            QVERIFY(form.saveIniFile(file.string()));
+        }
+        QCOMPARE(settingsText(file), firstSave);
     }
 
     void packedPlainAndDamagedFiles_data() {
