@@ -2,15 +2,20 @@
 
 #include "platform/ReplacingFile.h"
 
-#include <cstdio>
-
 namespace KELMO::CTRLORB {
 
 bool writeFileWhole(const KELMO::Str& path, const bVect& bytes) {
-    platform::ReplacingFile file(path);
-    if (!file.stream()) return false;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) return false;
-    return file.commit();
+    KELMO::Str why;
+    return writeFileWhole(path, bytes, why);
+}
+
+bool writeFileWhole(const KELMO::Str& path, const bVect& bytes, KELMO::Str& why) {
+    why = platform::ReplacingFile::writeWhole(path, bytes.data(), bytes.size());
+    return why.empty();
+}
+
+KELMO::Str whyFileNotWritable(const KELMO::Str& path) {
+    return platform::ReplacingFile::whyNotReplaceable(path);
 }
 
 } // namespace KELMO::CTRLORB
