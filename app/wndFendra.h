@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProductionReport.h"
+
 #include "catalogue/Product.h"
 #include "foundation/AppFolder.h"
 #include "foundation/Str.h"
@@ -119,6 +121,7 @@ public:
     bool parseCommandLine();
     // "progRep.txt" in the program's folder: the outcome of a "-prod" run.
     KELMO::Str reportPath() const;
+    ProductionReport productionReport;
 
     // Watching the operation, aborting it, and the buttons (wndFendraSupervision.cpp).
     void timerTimer(QObject* sender);

@@ -8,7 +8,6 @@
 
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
-#include "ctrlOrb/UploadFile.h"
 #include "foundation/TraceLog.h"
 
 #include <QCheckBox>
@@ -65,7 +64,7 @@ bool TfrmFendra::parseCommandLine() {
 }
 
 KELMO::Str TfrmFendra::reportPath() const {
-    return appDir + "progRep.txt";
+    return productionReport.path();
 }
 
 void TfrmFendra::endCommandLineRun(int endState) {
@@ -78,11 +77,7 @@ void TfrmFendra::endCommandLineRun(int endState) {
         showResultMessage(ok ? clTeal : clRed, clBlack, resultCaption, word, result);
         close();
     } else if (production) {
-        // Written whole under a temporary name first: a caller waiting for the
-        // report never reads half of one.
-        const KELMO::Str report = word + "\r\n" + result + "\r\n";
-        if (!writeFileWhole(reportPath(), bVect(report.begin(), report.end())))
-            KELMO_LOG(("Cannot write " + reportPath()).c_str());
+        productionReport.write(word, result);
         close();
     }
     // "-v": the window stays open, ready for another operation.

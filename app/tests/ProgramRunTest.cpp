@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "platform/tests/ChildProcess.h"
+#include "platform/tests/OtherUser.h"
 #include "sim/ServedController.h"
 #include "sim/demo/DemoProduct.h"
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <regex>
+#include <sys/stat.h>
 
 using namespace window_testing;
 
@@ -49,8 +51,12 @@ public:
     fs::path ports() const { return root.path() / "ports"; }
 
     // One run, bounded in time; the user's settings and keys stay in the layout.
-    Program run(const std::vector<std::string>& arguments) const {
-        std::vector<std::string> argv{program().string()};
+    // As the other user when the tests are root (see shareWithOtherUser), so that
+    // file modes count.
+    Program run(const std::vector<std::string>& arguments, bool asOtherUser = false) const {
+        std::vector<std::string> argv;
+        if (asOtherUser) argv = testing_support::otherUserCommandPrefix();
+        argv.push_back(program().string());
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         testing_support::ChildProcess child(argv, root.path() / "output",
                                             {"QT_QPA_PLATFORM=offscreen",
@@ -159,6 +165,48 @@ private slots:
         if (!kernelThere)
             QVERIFY2(run.err.find("Info: Cannot read kernel!") != std::string::npos,
                      run.err.c_str());
+    }
+
+    // An installed program's folder the user may not write, with an "OK" left by
+    // an earlier run: a failing run never leaves that "OK" to be read as its own.
+    void aStaleReportInAReadOnlyFolder_data() {
+        QTest::addColumn<bool>("reportWritable");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("err"); // what standard error must hold; "" for nothing of the report
+        QTest::newRow("the report itself writable")
+            << true << 0 << "ERROR\r\nCannot read kernel!\r\n"
+            << "";
+        QTest::newRow("the report read-only")
+            << false << 3 << "OK\r\nold\r\n"
+            << "progRep.txt cannot be written: Permission denied\nERROR\nCannot read kernel!\n";
+    }
+
+    void aStaleReportInAReadOnlyFolder() {
+        QFETCH(bool, reportWritable);
+        QFETCH(int, exitCode);
+        QFETCH(QString, report);
+        QFETCH(QString, err);
+        if (const std::string why = testing_support::whyModesCannotCount(); !why.empty())
+            QSKIP(why.c_str());
+        ProgramLayout layout;
+        fs::remove(layout.path("Kernel/kernel_tk100.bin")); // the run fails before the controller
+        const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
+        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        std::ofstream(layout.report(), std::ios::binary) << "OK\r\nold\r\n";
+        testing_support::shareWithOtherUser(layout.path(""));
+        ::chmod(layout.report().c_str(), reportWritable ? 0666 : 0444);
+        ::chmod(layout.program().parent_path().c_str(), 0555);
+
+        const Program run = layout.run({"TK-100", "99", imagePath, "-d", "-prod"}, true);
+        ::chmod(layout.program().parent_path().c_str(), 0777);
+
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(QString::fromStdString(fileText(layout.report())), report);
+        if (err.isEmpty())
+            QVERIFY2(run.err.find("progRep.txt") == std::string::npos, run.err.c_str());
+        else
+            QVERIFY2(run.err.find(err.toStdString()) != std::string::npos, run.err.c_str());
     }
 };
 
