@@ -116,8 +116,8 @@ public:
     bool comPortExists(int number);
 
     // The command line (wndFendraCommandLine.cpp): true when it names a runnable
-    // operation, which it selects; it changes the action choices on the way, also
-    // when it returns false.
+    // operation, which it selects, its product first; once the product is found it
+    // changes the action choices on the way, also when it returns false.
     bool parseCommandLine();
     // "progRep.txt" in the program's folder: the outcome of a "-prod" run.
     KELMO::Str reportPath() const;

@@ -31,6 +31,16 @@ bool TfrmFendra::parseCommandLine() {
     const KELMO::Str file = ParamStr(3);
     const KELMO::Str action = ParamStr(4).toLower();
 
+    // The product first: choosing the action asks for the selected product, and
+    // the saved settings may hold none. The list's own comparison ignores case.
+    const int item = cmbProductType->findText(product, Qt::MatchFixedString);
+    if (item < 0) return false;
+    {
+        // The class library's selection by code runs no change handler.
+        const QSignalBlocker quiet(cmbProductType);
+        cmbProductType->setCurrentIndex(item);
+    }
+
     setChecked(optActionDownload, false);
     setChecked(optActionUpload, false);
     setChecked(optActionDownloadZAVI, false);
@@ -46,14 +56,6 @@ bool TfrmFendra::parseCommandLine() {
     }
     setChecked(chbShowReportAfterDwl, false);
 
-    // The list's own comparison, which ignores case.
-    const int item = cmbProductType->findText(product, Qt::MatchFixedString);
-    if (item < 0) return false;
-    {
-        // The class library's selection by code runs no change handler.
-        const QSignalBlocker quiet(cmbProductType);
-        cmbProductType->setCurrentIndex(item);
-    }
     if (getSelectedProduct().processor.DownloadMode != 2) {
         const int listed = cmbSelectComPort->findText(port, Qt::MatchFixedString);
         if (listed < 0) return false;

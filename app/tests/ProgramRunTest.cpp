@@ -167,6 +167,34 @@ private slots:
                      run.err.c_str());
     }
 
+    // Whatever the saved settings hold, a line naming a listed product, a listed
+    // port and an existing file runs it.
+    void staleSettingsDoNotStopAProductionLine_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("no product") << "ProductType=-1";
+        QTest::newRow("a product index past the list") << "ProductType=7";
+        QTest::newRow("a saved file that is gone")
+            << "UseExistingFile=0\r\nBinaryFileName=/nowhere/app.pxdb\r\nBinaryFileIdx=9";
+        QTest::newRow("a saved port that is gone") << "COMnum=COM42";
+    }
+
+    void staleSettingsDoNotStopAProductionLine() {
+        QFETCH(QString, settings);
+        ProgramLayout layout;
+        std::ofstream(layout.path("Config/Fendra.ini"), std::ios::binary)
+            << "[SETTINGS]\r\n" << settings.toStdString() << "\r\n";
+        const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
+        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+
+        const Program run = layout.run({"TK-100", "99", imagePath, "-d", "-prod"});
+
+        QCOMPARE(run.exitCode, 0);
+        const std::string written = fileText(layout.report());
+        QVERIFY2(written.starts_with("OK\r\nDownload OK! "), (written + run.err).c_str());
+        const std::string bytes = fileText(imagePath);
+        QVERIFY(flashed(served.controller(), Played::Mode0, bytes.size()) == bytes);
+    }
+
     // An installed program's folder the user may not write, with an "OK" left by
     // an earlier run: a failing run never leaves that "OK" to be read as its own.
     void aStaleReportInAReadOnlyFolder_data() {
