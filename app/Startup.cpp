@@ -47,6 +47,12 @@ void prepareLanguage(const KELMO::Str& appDir) {
 bool startCommandLine(TfrmFendra& form, const std::function<void(bool commandLine)>& decided) {
     form.productionReport.clearStale();
     if (!form.parseCommandLine()) {
+        if (!form.commandLineRefusal.empty() && ParamCount() == 5 && ParamStr(5) == "-prod") {
+            // A production line waits for its report, never at a window nobody watches.
+            if (decided) decided(true);
+            form.refuseProductionLine();
+            return true;
+        }
         if (decided) decided(false);
         if (ParamCount() == 1) form.setBinaryFile(true, ParamStr(1));
         return false;

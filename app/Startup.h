@@ -15,7 +15,9 @@ void prepareLanguage(const KELMO::Str& appDir);
 // (ProgramArguments.h): the report of an earlier run is cleared, and the command
 // line either starts its operation (true: a command-line run, in the display
 // mode of a fifth argument) or leaves an interactive run, with the file of a
-// single argument preselected. decided hears which, before anything is started.
+// single argument preselected. A refused line of a production run ("-prod")
+// ends at once with its report instead (true). decided hears which, before
+// anything is started.
 bool startCommandLine(TfrmFendra& form, const std::function<void(bool commandLine)>& decided = {});
 
 // The program: start-up, the main window, the message loop, and the translation

@@ -119,6 +119,12 @@ public:
     // operation, which it selects, its product first; once the product is found it
     // changes the action choices on the way, also when it returns false.
     bool parseCommandLine();
+    // Why parseCommandLine refused the last command line of four arguments or
+    // more: the text the window shows for it, else one naming what was not found.
+    KELMO::Str commandLineRefusal;
+    // A refused line of a production run ("-prod"): nobody is at the window, so
+    // the refusal is traced and reported as "ERROR", and the program closes.
+    void refuseProductionLine();
     // "progRep.txt" in the program's folder: the outcome of a "-prod" run.
     KELMO::Str reportPath() const;
     ProductionReport productionReport;

@@ -5,10 +5,13 @@
 #include "ProgramArguments.h"
 #include "QtText.h"
 #include "wndCustomMessage.h"
+#include "wndFendraTexts.h"
 
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
+#include "foundation/FileExists.h"
 #include "foundation/TraceLog.h"
+#include "texts/Commonlangstr.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +27,13 @@ const KELMO::Str resultCaption = "Programming Result";
 } // namespace
 
 bool TfrmFendra::parseCommandLine() {
+    commandLineRefusal.clear();
     if (ParamCount() < 4) return false;
+    // Each refusal keeps the text the window shows for it, else one naming what was not found.
+    const auto refuse = [this](const KELMO::Str& why) {
+        commandLineRefusal = why;
+        return false;
+    };
     const QString product = toQ(ParamStr(1)).toUpper();
     QString port = toQ(ParamStr(2)).toUpper();
     if (!port.contains(QStringLiteral("COM"))) port.prepend(QStringLiteral("COM"));
@@ -34,7 +43,7 @@ bool TfrmFendra::parseCommandLine() {
     // The product first: choosing the action asks for the selected product, and
     // the saved settings may hold none. The list's own comparison ignores case.
     const int item = cmbProductType->findText(product, Qt::MatchFixedString);
-    if (item < 0) return false;
+    if (item < 0) return refuse("Unknown product: " + ParamStr(1));
     {
         // The class library's selection by code runs no change handler.
         const QSignalBlocker quiet(cmbProductType);
@@ -58,11 +67,24 @@ bool TfrmFendra::parseCommandLine() {
 
     if (getSelectedProduct().processor.DownloadMode != 2) {
         const int listed = cmbSelectComPort->findText(port, Qt::MatchFixedString);
-        if (listed < 0) return false;
+        if (listed < 0) return refuse("COM port not listed: " + fromQ(port));
         cmbSelectComPort->setCurrentIndex(listed);
     }
-    if (optActionDownload_WEB->isChecked()) return setWebSiteDir(file);
-    return setBinaryFile(false, file);
+    if (optActionDownload_WEB->isChecked())
+        return setWebSiteDir(file) || refuse(KELMO::STR_MSG_SELECTED_FOLDER_NOT_EXISTS);
+    if (setBinaryFile(false, file)) return true;
+    KELMO::Str unquoted = file;
+    unquoted.replaceAll("\"", "");
+    return refuse(KELMO::fileExists(unquoted) ? wrongExtensionMessage() : missingFileMessage());
+}
+
+void TfrmFendra::refuseProductionLine() {
+    cmdLineMode = true;
+    production = true;
+    KELMO_LOG(commandLineRefusal.c_str());
+    hide();
+    productionReport.write("ERROR", commandLineRefusal);
+    close();
 }
 
 KELMO::Str TfrmFendra::reportPath() const {

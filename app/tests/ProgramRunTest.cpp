@@ -167,6 +167,50 @@ private slots:
                      run.err.c_str());
     }
 
+    // A production line's command line the program refuses ends by itself with
+    // its report; nothing waits at a window.
+    void refusedProductionLines_data() {
+        QTest::addColumn<QStringList>("arguments"); // "@x" for the layout's path of x
+        QTest::addColumn<QString>("refusal");
+        using L = QStringList;
+        const QString app = "@Products/TK100/1.1/tk100_app.pxdb";
+        const QString missingFile = "File not found!\nSelect an existing file.";
+        QTest::newRow("unknown product") << L{"TK-999", "99", app, "-d"} << "Unknown product: TK-999";
+        QTest::newRow("unlisted port") << L{"TK-100", "COM42", app, "-d"} << "COM port not listed: COM42";
+        QTest::newRow("a port link to nothing") << L{"TK-100", "7", app, "-d"} << "COM port not listed: COM7";
+        QTest::newRow("missing file") << L{"TK-100", "99", "@Products/TK100/none.pxdb", "-d"} << missingFile;
+        QTest::newRow("a folder as the file") << L{"TK-100", "99", "@Products", "-d"} << missingFile;
+        QTest::newRow("a FIFO as the file") << L{"TK-100", "99", "@output/fifo.pxdb", "-d"} << missingFile;
+        QTest::newRow("wrong extension")
+            << L{"TK-100", "99", "@Config/hwconfig.xml", "-d"}
+            << "File extension not compatible!\nUse only BIN or PXDB files.";
+        QTest::newRow("missing web folder")
+            << L{"TK-300E", "99", "@nowhere", "-dw"} << "The selected folder/file does not exists!";
+    }
+
+    void refusedProductionLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, refusal);
+        ProgramLayout layout;
+        QVERIFY(::mkfifo(layout.path("output/fifo.pxdb").c_str(), 0600) == 0);
+        fs::create_directories(layout.ports());
+        fs::create_symlink(layout.path("no-device"), layout.ports() / "COM7");
+        std::ofstream(layout.report()) << "OK\r\nold\r\n";
+        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        std::vector<std::string> line;
+        for (const QString& argument : arguments)
+            line.push_back(argument.startsWith('@') ? layout.path(argument.mid(1).toStdString()).string()
+                                                    : argument.toStdString());
+        line.push_back("-prod");
+
+        const Program run = layout.run(line);
+
+        QCOMPARE(run.exitCode, 0); // -1 when it had not ended within the bound
+        QCOMPARE(QString::fromStdString(fileText(layout.report())), "ERROR\r\n" + refusal + "\r\n");
+        const std::string trace = fileText(layout.path("app/Fendra6Rls.log"));
+        QVERIFY(trace.find(QString(refusal).replace("\n", "\r\n").toStdString()) != std::string::npos);
+    }
+
     // Whatever the saved settings hold, a line naming a listed product, a listed
     // port and an existing file runs it.
     void staleSettingsDoNotStopAProductionLine_data() {
