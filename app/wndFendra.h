@@ -280,6 +280,8 @@ private:
     // Operation start (wndFendraOperation.cpp): the checks of the chosen file,
     // false when the attempt ends; a refusal of the file told in an error box.
     bool chosenFileFits(int op, const KELMO::Str& file);
+    // An upload's files that cannot be written are refused before the controller is read.
+    bool uploadTargetWritable(const KELMO::Str& file, int mode);
     bool refuseFile(const KELMO::Str& message);
     // The end of a refused attempt: an interactive run is ready for another one;
     // a command-line run ends through the poll with the message as its result.

@@ -16,6 +16,7 @@
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
 #include "ctrlOrb/SuiteConstants.h"
+#include "ctrlOrb/UploadFile.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileExists.h"
 #include "foundation/Language.h"
@@ -76,7 +77,7 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
         const Product product = getSelectedProduct();
         const int mode = product.processor.DownloadMode;
         const KELMO::Str file = getSelectedFile();
-        if (!chosenFileFits(op, file)) return;
+        if (!chosenFileFits(op, file) || (op == DwlOp::Upload && !uploadTargetWritable(file, mode))) return;
         checkFlashBlockIds(product, op);
 
         bVect kernelImage;
@@ -165,6 +166,12 @@ bool TfrmFendra::chosenFileFits(int op, const KELMO::Str& file) {
     const KELMO::Str extension = ExtractFileExt(file);
     if (extension == ".bin" || extension == EXT_PXDB) return true;
     return refuseFile(wrongExtensionMessage());
+}
+
+bool TfrmFendra::uploadTargetWritable(const KELMO::Str& file, int mode) {
+    const KELMO::Str unwritable = unwritableUploadFile(file, mode);
+    // The engine's own text, as its write would fail with it after the whole read.
+    return unwritable.empty() || refuseFile(KELMO::translate("STR_MSG_UPLOADING_ERROR") + ": " + unwritable);
 }
 
 bool TfrmFendra::refuseFile(const KELMO::Str& message) {

@@ -1,6 +1,11 @@
 #include "UploadFile.h"
 
+#include "ClassLibrary.h"
+#include "SuiteConstants.h"
+
 #include "platform/ReplacingFile.h"
+
+#include <vector>
 
 namespace KELMO::CTRLORB {
 
@@ -14,8 +19,13 @@ bool writeFileWhole(const KELMO::Str& path, const bVect& bytes, KELMO::Str& why)
     return why.empty();
 }
 
-KELMO::Str whyFileNotWritable(const KELMO::Str& path) {
-    return platform::ReplacingFile::whyNotReplaceable(path);
+KELMO::Str unwritableUploadFile(const KELMO::Str& path, int downloadMode) {
+    std::vector<KELMO::Str> files{path};
+    if (downloadMode == 2) files.push_back(ChangeFileExt(path, EXT_PXDE));
+    for (const KELMO::Str& file : files)
+        if (const KELMO::Str why = platform::ReplacingFile::whyNotReplaceable(file); !why.empty())
+            return file + ": " + why;
+    return {};
 }
 
 } // namespace KELMO::CTRLORB

@@ -13,8 +13,10 @@ namespace KELMO::CTRLORB {
 bool writeFileWhole(const KELMO::Str& path, const bVect& bytes);
 bool writeFileWhole(const KELMO::Str& path, const bVect& bytes, KELMO::Str& why);
 
-// The check before anything is read for the file: why writeFileWhole could not
-// write it, or empty when it could.
-KELMO::Str whyFileNotWritable(const KELMO::Str& path);
+// The check before an upload reads anything from the controller: "<file>:
+// <reason>" for the first file it would write (the application at path, and in
+// download mode 2 the pages file beside it) that writeFileWhole could not
+// write; empty when every one could.
+KELMO::Str unwritableUploadFile(const KELMO::Str& path, int downloadMode);
 
 } // namespace KELMO::CTRLORB
