@@ -103,8 +103,10 @@ ReplacingFile::ReplacingFile(const std::string& target) : targetPath(resolveLink
         tempPath = candidate;
         return;
     }
-    // No new file beside it: only an existing regular file can still be written, in place.
-    if (!targetExists || !S_ISREG(existing.st_mode)) {
+    // A folder the user may not write: only an existing regular file can still be
+    // written, in place. Any other failure (a full disk) must not cost the old content.
+    const bool folderForbids = tempError == EACCES || tempError == EPERM || tempError == EROFS;
+    if (!folderForbids || !targetExists || !S_ISREG(existing.st_mode)) {
         fail(tempError);
         return;
     }
