@@ -1,7 +1,16 @@
 #pragma once
 
+// The exit status of a production run whose report could not be written; the
+// program ends with 0 in every other case.
+constexpr int reportNotWrittenExitStatus = 3;
+
+// The status the process ends with: 0 unless a part of the program set another.
+int programExitStatus();
+void setProgramExitStatus(int status);
+
 // The end of the program while a download engine may still run: the engine is
 // asked to stop and given up to timeoutMs to end. When it still runs, the
-// program ends at once after a trace line, without destroying its static
-// objects, since the engine must never write a status variable that is gone.
+// program ends at once, with its exit status, after a trace line, without
+// destroying its static objects, since the engine must never write a status
+// variable that is gone.
 void stopDwlEngineBeforeExit(int timeoutMs);

@@ -17,8 +17,6 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace {
 
 // A blank translation shows the English text.
@@ -47,8 +45,14 @@ void prepareLanguage(const KELMO::Str& appDir) {
 }
 
 bool startCommandLine(TfrmFendra& form, const std::function<void(bool commandLine)>& decided) {
-    std::remove(form.reportPath().c_str());
+    form.productionReport.clearStale();
     if (!form.parseCommandLine()) {
+        if (!form.commandLineRefusal.empty() && ParamCount() == 5 && ParamStr(5) == "-prod") {
+            // A production line waits for its report, never at a window nobody watches.
+            if (decided) decided(true);
+            form.refuseProductionLine();
+            return true;
+        }
         if (decided) decided(false);
         if (ParamCount() == 1) form.setBinaryFile(true, ParamStr(1));
         return false;
@@ -108,5 +112,5 @@ int WinMain(int argc, char* argv[]) {
     stopDwlEngineBeforeExit(engineStopMs);
     KELMO::deleteLanguageDB();
     removeQtMessagePresenter();
-    return 0;
+    return programExitStatus();
 }

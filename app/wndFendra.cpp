@@ -23,7 +23,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-TfrmFendra::TfrmFendra(const KELMO::Str& appDir) : appDir(appDir), dialogs(makeQtDialogs()) {
+TfrmFendra::TfrmFendra(const KELMO::Str& appDir)
+    : productionReport(appDir), appDir(appDir), dialogs(makeQtDialogs()) {
     createControls();
     connectUserEvents();
     connectOperationEvents();

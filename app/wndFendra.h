@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesignFrame.h"
+#include "ProductionReport.h"
 
 #include "catalogue/Product.h"
 #include "foundation/AppFolder.h"
@@ -118,11 +119,18 @@ public:
     bool comPortExists(int number);
 
     // The command line (wndFendraCommandLine.cpp): true when it names a runnable
-    // operation, which it selects; it changes the action choices on the way, also
-    // when it returns false.
+    // operation, which it selects, its product first; once the product is found it
+    // changes the action choices on the way, also when it returns false.
     bool parseCommandLine();
+    // Why parseCommandLine refused the last command line of four arguments or
+    // more: the text the window shows for it, else one naming what was not found.
+    KELMO::Str commandLineRefusal;
+    // A refused line of a production run ("-prod"): nobody is at the window, so
+    // the refusal is traced and reported as "ERROR", and the program closes.
+    void refuseProductionLine();
     // "progRep.txt" in the program's folder: the outcome of a "-prod" run.
     KELMO::Str reportPath() const;
+    ProductionReport productionReport;
 
     // Watching the operation, aborting it, and the buttons (wndFendraSupervision.cpp).
     void timerTimer(QObject* sender);
@@ -278,6 +286,8 @@ private:
     // Operation start (wndFendraOperation.cpp): the checks of the chosen file,
     // false when the attempt ends; a refusal of the file told in an error box.
     bool chosenFileFits(int op, const KELMO::Str& file);
+    // An upload's files that cannot be written are refused before the controller is read.
+    bool uploadTargetWritable(const KELMO::Str& file, int mode);
     bool refuseFile(const KELMO::Str& message);
     // The end of a refused attempt: an interactive run is ready for another one;
     // a command-line run ends through the poll with the message as its result.

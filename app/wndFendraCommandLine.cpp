@@ -5,11 +5,13 @@
 #include "ProgramArguments.h"
 #include "QtText.h"
 #include "wndCustomMessage.h"
+#include "wndFendraTexts.h"
 
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
-#include "ctrlOrb/UploadFile.h"
+#include "foundation/FileExists.h"
 #include "foundation/TraceLog.h"
+#include "texts/Commonlangstr.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,12 +27,28 @@ const KELMO::Str resultCaption = "Programming Result";
 } // namespace
 
 bool TfrmFendra::parseCommandLine() {
+    commandLineRefusal.clear();
     if (ParamCount() < 4) return false;
+    // Each refusal keeps the text the window shows for it, else one naming what was not found.
+    const auto refuse = [this](const KELMO::Str& why) {
+        commandLineRefusal = why;
+        return false;
+    };
     const QString product = toQ(ParamStr(1)).toUpper();
     QString port = toQ(ParamStr(2)).toUpper();
     if (!port.contains(QStringLiteral("COM"))) port.prepend(QStringLiteral("COM"));
     const KELMO::Str file = ParamStr(3);
     const KELMO::Str action = ParamStr(4).toLower();
+
+    // The product first: choosing the action asks for the selected product, and
+    // the saved settings may hold none. The list's own comparison ignores case.
+    const int item = cmbProductType->findText(product, Qt::MatchFixedString);
+    if (item < 0) return refuse("Unknown product: " + ParamStr(1));
+    {
+        // The class library's selection by code runs no change handler.
+        const QSignalBlocker quiet(cmbProductType);
+        cmbProductType->setCurrentIndex(item);
+    }
 
     setChecked(optActionDownload, false);
     setChecked(optActionUpload, false);
@@ -47,25 +65,30 @@ bool TfrmFendra::parseCommandLine() {
     }
     setChecked(chbShowReportAfterDwl, false);
 
-    // The list's own comparison, which ignores case.
-    const int item = cmbProductType->findText(product, Qt::MatchFixedString);
-    if (item < 0) return false;
-    {
-        // The class library's selection by code runs no change handler.
-        const QSignalBlocker quiet(cmbProductType);
-        cmbProductType->setCurrentIndex(item);
-    }
     if (getSelectedProduct().processor.DownloadMode != 2) {
         const int listed = cmbSelectComPort->findText(port, Qt::MatchFixedString);
-        if (listed < 0) return false;
+        if (listed < 0) return refuse("COM port not listed: " + fromQ(port));
         cmbSelectComPort->setCurrentIndex(listed);
     }
-    if (optActionDownload_WEB->isChecked()) return setWebSiteDir(file);
-    return setBinaryFile(false, file);
+    if (optActionDownload_WEB->isChecked())
+        return setWebSiteDir(file) || refuse(KELMO::STR_MSG_SELECTED_FOLDER_NOT_EXISTS);
+    if (setBinaryFile(false, file)) return true;
+    KELMO::Str unquoted = file;
+    unquoted.replaceAll("\"", "");
+    return refuse(KELMO::fileExists(unquoted) ? wrongExtensionMessage() : missingFileMessage());
+}
+
+void TfrmFendra::refuseProductionLine() {
+    cmdLineMode = true;
+    production = true;
+    KELMO_LOG(commandLineRefusal.c_str());
+    hide();
+    productionReport.write("ERROR", commandLineRefusal);
+    close();
 }
 
 KELMO::Str TfrmFendra::reportPath() const {
-    return appDir + "progRep.txt";
+    return productionReport.path();
 }
 
 void TfrmFendra::endCommandLineRun(int endState) {
@@ -78,11 +101,7 @@ void TfrmFendra::endCommandLineRun(int endState) {
         showResultMessage(ok ? clTeal : clRed, clBlack, resultCaption, word, result);
         close();
     } else if (production) {
-        // Written whole under a temporary name first: a caller waiting for the
-        // report never reads half of one.
-        const KELMO::Str report = word + "\r\n" + result + "\r\n";
-        if (!writeFileWhole(reportPath(), bVect(report.begin(), report.end())))
-            KELMO_LOG(("Cannot write " + reportPath()).c_str());
+        productionReport.write(word, result);
         close();
     }
     // "-v": the window stays open, ready for another operation.

@@ -264,12 +264,14 @@ bool TfrmFendra::saveIniFile(const KELMO::Str& path) {
     } catch (...) {
         complete = false; // the keys written so far are saved all the same
     }
-    // One atomic write of the packed file: it holds its old or its new content.
+    // The whole packed file, by the rule for replaced files: one the user may not
+    // write stays as it is, and the save is refused with the reason.
     const std::string content = ini.text();
     KELMO::Lzrw packed;
     packed.compressData(reinterpret_cast<const unsigned char*>(content.data()),
                         static_cast<std::uint32_t>(content.size()));
-    if (!packed.save(path)) throw platform::PlatformError("Cannot create file " + path);
+    if (KELMO::Str why; !packed.save(path, why))
+        throw platform::PlatformError("Cannot create file " + path + ": " + why);
     return complete;
 }
 

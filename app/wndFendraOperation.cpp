@@ -18,6 +18,7 @@
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
 #include "ctrlOrb/SuiteConstants.h"
+#include "ctrlOrb/UploadFile.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileExists.h"
 #include "foundation/Language.h"
@@ -78,7 +79,7 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
         const Product product = getSelectedProduct();
         const int mode = product.processor.DownloadMode;
         const KELMO::Str file = getSelectedFile();
-        if (!chosenFileFits(op, file)) return;
+        if (!chosenFileFits(op, file) || (op == DwlOp::Upload && !uploadTargetWritable(file, mode))) return;
         checkFlashBlockIds(product, op);
 
         bVect kernelImage;
@@ -162,9 +163,7 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
 bool TfrmFendra::chosenFileFits(int op, const KELMO::Str& file) {
     // A web site is examined once the parameters are made.
     if (op == DwlOp::DownloadWeb) return true;
-    if (op != DwlOp::Upload && !KELMO::fileExists(file))
-        return refuseFile(KELMO::STR_MSG_FILE_NOT_FOUND + "!\n" +
-                          STR_MSG_SELECT_AN_EXISTING_FILE + ".");
+    if (op != DwlOp::Upload && !KELMO::fileExists(file)) return refuseFile(missingFileMessage());
     if (op == DwlOp::Upload) {
         if (file.trim().empty()) return refuseFile(blankDestination);
         // A command line names an existing file, which is its consent; nobody is there to ask.
@@ -174,9 +173,13 @@ bool TfrmFendra::chosenFileFits(int op, const KELMO::Str& file) {
     }
     const KELMO::Str extension = ExtractFileExt(file);
     if (extension == ".bin" || extension == EXT_PXDB) return true;
-    const KELMO::Str& onlyThese = SUITE_NAME == SUITE_NAME_ORDANO ? STR_MSG_USE_ONLY_BIN_T407K_FILE
-                                                                  : STR_MSG_USE_ONLY_BIN_PXDB_FILE;
-    return refuseFile(STR_MSG_FILE_EXTENSION_NOT_COMPATIBLE + "!\n" + onlyThese + ".");
+    return refuseFile(wrongExtensionMessage());
+}
+
+bool TfrmFendra::uploadTargetWritable(const KELMO::Str& file, int mode) {
+    const KELMO::Str unwritable = unwritableUploadFile(file, mode);
+    // The engine's own text, as its write would fail with it after the whole read.
+    return unwritable.empty() || refuseFile(KELMO::translate("STR_MSG_UPLOADING_ERROR") + ": " + unwritable);
 }
 
 bool TfrmFendra::refuseFile(const KELMO::Str& message) {

@@ -137,6 +137,8 @@ void TfrmFendra::FormClose(QObject*) {
 void TfrmFendra::closeEvent(QCloseEvent* event) {
     // A settings file that cannot be written is told, and the program ends all the same.
     runUserEvent(&TfrmFendra::FormClose, this);
+    // Closed before its end: a production line must not take an earlier run's report for this one's.
+    if (production) productionReport.endWithoutOutcome(fromQ(lblPhaseMessage->text()));
     event->accept();
     // The loop does not end by itself: the last window may be a box, or the form hidden.
     // Queued, so that a command-line run that ends before the loop has started ends it too.

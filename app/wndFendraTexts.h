@@ -16,3 +16,7 @@ extern KELMO::Str OEM_NAME;
 extern const KELMO::Str MAKER_SITE;
 // The warning of an abort request, shown until the aborted operation has ended.
 extern const KELMO::Str MSG_WAITING_FOR_ABORT;
+
+// The refusals of a chosen application file, as the window shows them.
+KELMO::Str missingFileMessage();
+KELMO::Str wrongExtensionMessage();

@@ -84,6 +84,10 @@ void DwlOrb::transferMode2Download(bool& lastOk, bool& pagesTriedLast) {
 }
 
 void DwlOrb::transferUpload() {
+    const KELMO::Str path = param("prgPath");
+    // Before anything is read: the whole flash must not be read into a file that cannot be written.
+    if (const KELMO::Str unwritable = unwritableUploadFile(path, downloadMode); !unwritable.empty())
+        DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR + ": " + unwritable);
     if (downloadMode == 1) {
         DWL_LOG(jobFunction, "Try Extabiling connection and download kernel... ");
         dwlKernelMode1();
@@ -94,7 +98,6 @@ void DwlOrb::transferUpload() {
     // Only modes 1 and 2 can read a controller back; an empty image here is no
     // upload at all and must not replace the user's file.
     if (downloadMode != 1 && downloadMode != 2) DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR);
-    const KELMO::Str path = param("prgPath");
     saveUploadedFile(path, image);
     if (downloadMode == 2) {
         dwlProgress.store(0);
@@ -115,7 +118,8 @@ bVect DwlOrb::dwlProgExtractFromController(bool pages) {
 }
 
 void DwlOrb::saveUploadedFile(const KELMO::Str& path, const bVect& image) {
-    if (!writeFileWhole(path, image)) DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR + ": " + path);
+    if (KELMO::Str why; !writeFileWhole(path, image, why))
+        DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR + ": " + path + ": " + why);
 }
 
 bool DwlOrb::transferWeb() {

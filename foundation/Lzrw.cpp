@@ -29,9 +29,13 @@ void Lzrw::readFrom(std::FILE* stream) {
 }
 
 bool Lzrw::save(const Str& fileName) const {
-    platform::ReplacingFile file(fileName);
-    if (!file.stream()) return false;
-    return writeTo(file.stream()) && file.commit();
+    Str why;
+    return save(fileName, why);
+}
+
+bool Lzrw::save(const Str& fileName, Str& why) const {
+    why = platform::ReplacingFile::writeWhole(fileName, data(), size());
+    return why.empty();
 }
 
 bool Lzrw::writeTo(std::FILE* stream) const {

@@ -27,9 +27,11 @@ public:
     void load(const Str& fileName);
     // Empties the buffer, then appends what the stream yields until a read yields nothing.
     void readFrom(std::FILE* stream);
-    // Replaces the file with the buffer through a temporary file beside it; false when
-    // it could not be written, and then an existing file keeps its old content.
+    // Replaces the file with the buffer by the rule for replaced files
+    // (platform/ReplacingFile.h); false when it could not be written, with the
+    // reason in why, and then an existing file keeps its old content.
     bool save(const Str& fileName) const;
+    bool save(const Str& fileName, Str& why) const;
     // Writes the whole buffer in one write; false when it was not all written.
     bool writeTo(std::FILE* stream) const;
 

@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace window_testing;
 using KELMO::CTRLORB::DwlOp;
 using KELMO::CTRLORB::DwlState;
@@ -324,6 +326,52 @@ private slots:
         QCOMPARE(report[1].section('\n', 0, 0), QStringLiteral("STR_MSG_EXCEPTION_NOT_MANAGED"));
         QVERIFY(report[1].section('\n', 1).contains(q(tree.at("bin/../Config/Fendra.ini"))));
         QCOMPARE(texts(boxes, MessageKind::InfoBox), std::vector<QString>{report[1]});
+    }
+
+    // Nobody is at a production line's window: a refused line ends with its
+    // report; the same line without "-prod" opens the window.
+    void refusedLines_data() {
+        QTest::addColumn<QStringList>("arguments"); // without the display switch
+        QTest::addColumn<QString>("message");
+        using L = QStringList;
+        const QString missingFile = q(KELMO::STR_MSG_FILE_NOT_FOUND + "!\n" + STR_MSG_SELECT_AN_EXISTING_FILE + ".");
+        QTest::newRow("unknown product") << L{"tk-999", "COM1", "@files/app.pxdb", "-d"} << "Unknown product: tk-999";
+        QTest::newRow("unlisted port") << L{"TK-100", "42", "@files/app.pxdb", "-d"} << "COM port not listed: COM42";
+        QTest::newRow("missing file") << L{"TK-100", "COM1", "@files/none.pxdb", "-d"} << missingFile;
+        QTest::newRow("a folder as the file") << L{"TK-100", "COM1", "@files", "-d"} << missingFile;
+        QTest::newRow("a FIFO as the file") << L{"TK-100", "COM1", "@fifo.pxdb", "-u"} << missingFile;
+        QTest::newRow("wrong extension")
+            << L{"TK-100", "COM1", "@files/app.txt", "-d"}
+            << q(STR_MSG_FILE_EXTENSION_NOT_COMPATIBLE + "!\n" + STR_MSG_USE_ONLY_BIN_PXDB_FILE + ".");
+        QTest::newRow("missing web folder")
+            << L{"TK-300E", "COM1", "@nowhere", "-dw"} << q(KELMO::STR_MSG_SELECTED_FOLDER_NOT_EXISTS);
+    }
+
+    void refusedLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        for (const bool prod : {true, false}) {
+            Window window;
+            auto& [tree, status, boxes, form] = window;
+            QVERIFY(::mkfifo(tree.path("fifo.pxdb").c_str(), 0600) == 0);
+            const StartedRun run(window, arguments + (prod ? QStringList{"-prod"} : QStringList{"-v"}));
+            QCOMPARE(run.commandLine, prod);
+            QVERIFY(run.engine.started.empty());
+            QVERIFY(boxes.boxes.empty());
+            if (prod) {
+                QCOMPARE(q(form.commandLineRefusal), message);
+                QVERIFY(!form.isVisible());
+                QCOMPARE(QString::fromStdString(fileText(tree.path("bin/progRep.txt"))),
+                         "ERROR\r\n" + message + "\r\n");
+                QVERIFY(log.text().find(fromQ(message).replaceAll("\n", "\r\n")) != std::string::npos);
+            } else {
+                // The interactive window, in its full layout.
+                QVERIFY(form.isVisible());
+                QVERIFY(!compact(form));
+                QVERIFY(!form.cmdLineMode);
+                QVERIFY(!fs::exists(tree.path("bin/progRep.txt")));
+            }
+        }
     }
 
     void unreadablePagesWarnAndTheApplicationGoes() {

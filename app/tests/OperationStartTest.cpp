@@ -61,6 +61,7 @@ void writeProducts(const AppTree& tree) {
     tree.write("files/APP.BIN", "x");
     tree.write("files/app.Pxdb", "x");
     tree.write("files/out.txt", "x");
+    fs::create_directories(tree.path("files/folder.pxde"));
 }
 
 void choose(TfrmFendra& form, const QString& name) {
@@ -173,9 +174,16 @@ private slots:
         for (const char* product : {"M0", "M1", "M2"})
             QTest::newRow(qPrintable(QString("empty application, %1").arg(product)))
                 << product << "download" << "files/empty.pxdb" << false << info
-                << "The application file is empty: @/files/empty.pxdb";
+                << "The application file is empty: @files/empty.pxdb";
         QTest::newRow("no product") << "" << "download" << "files/app.pxdb" << false << info
                                     << q(STR_MSG_SELECT_A_PRODUCT + "!");
+        // Before the controller is read ("@" stands for the tree's folder).
+        QTest::newRow("upload into a missing folder")
+            << "M1" << "upload" << "nowhere/new.pxdb" << false << error
+            << "STR_MSG_UPLOADING_ERROR: @nowhere/new.pxdb: No such file or directory";
+        QTest::newRow("upload whose pages file is a folder")
+            << "M2" << "upload" << "files/folder.pxdb" << false << error
+            << "STR_MSG_UPLOADING_ERROR: @files/folder.pxde: Is a directory";
     }
 
     void refusalsBeforeTheEngine() {
@@ -199,8 +207,7 @@ private slots:
         QCOMPARE(boxes.boxes.size(), static_cast<size_t>(kind < 0 ? 0 : 1));
         if (kind >= 0) {
             QCOMPARE(static_cast<int>(boxes.boxes[0].kind), kind);
-            QCOMPARE(boxes.boxes[0].text,
-                     QString(text).replace("@", QString::fromStdString(tree.dir.path().string())));
+            QCOMPARE(boxes.boxes[0].text, QString(text).replace("@", q(tree.at(""))));
         }
         const bool asked = action == "upload" && !file.trimmed().isEmpty() &&
                            fs::exists(tree.path(file.toStdString()));

@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "platform/tests/ChildProcess.h"
+#include "platform/tests/OtherUser.h"
 #include "sim/ServedController.h"
 #include "sim/demo/DemoProduct.h"
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <regex>
+#include <sys/stat.h>
 
 using namespace window_testing;
 
@@ -49,8 +51,12 @@ public:
     fs::path ports() const { return root.path() / "ports"; }
 
     // One run, bounded in time; the user's settings and keys stay in the layout.
-    Program run(const std::vector<std::string>& arguments) const {
-        std::vector<std::string> argv{program().string()};
+    // As the other user when the tests are root (see shareWithOtherUser), so that
+    // file modes count.
+    Program run(const std::vector<std::string>& arguments, bool asOtherUser = false) const {
+        std::vector<std::string> argv;
+        if (asOtherUser) argv = testing_support::otherUserCommandPrefix();
+        argv.push_back(program().string());
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         testing_support::ChildProcess child(argv, root.path() / "output",
                                             {"QT_QPA_PLATFORM=offscreen",
@@ -159,6 +165,120 @@ private slots:
         if (!kernelThere)
             QVERIFY2(run.err.find("Info: Cannot read kernel!") != std::string::npos,
                      run.err.c_str());
+    }
+
+    // A production line's command line the program refuses ends by itself with
+    // its report; nothing waits at a window.
+    void refusedProductionLines_data() {
+        QTest::addColumn<QStringList>("arguments"); // "@x" for the layout's path of x
+        QTest::addColumn<QString>("refusal");
+        using L = QStringList;
+        const QString app = "@Products/TK100/1.1/tk100_app.pxdb";
+        const QString missingFile = "File not found!\nSelect an existing file.";
+        QTest::newRow("unknown product") << L{"TK-999", "99", app, "-d"} << "Unknown product: TK-999";
+        QTest::newRow("unlisted port") << L{"TK-100", "COM42", app, "-d"} << "COM port not listed: COM42";
+        QTest::newRow("a port link to nothing") << L{"TK-100", "7", app, "-d"} << "COM port not listed: COM7";
+        QTest::newRow("missing file") << L{"TK-100", "99", "@Products/TK100/none.pxdb", "-d"} << missingFile;
+        QTest::newRow("a folder as the file") << L{"TK-100", "99", "@Products", "-d"} << missingFile;
+        QTest::newRow("a FIFO as the file") << L{"TK-100", "99", "@output/fifo.pxdb", "-d"} << missingFile;
+        QTest::newRow("wrong extension")
+            << L{"TK-100", "99", "@Config/hwconfig.xml", "-d"}
+            << "File extension not compatible!\nUse only BIN or PXDB files.";
+        QTest::newRow("missing web folder")
+            << L{"TK-300E", "99", "@nowhere", "-dw"} << "The selected folder/file does not exists!";
+    }
+
+    void refusedProductionLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, refusal);
+        ProgramLayout layout;
+        QVERIFY(::mkfifo(layout.path("output/fifo.pxdb").c_str(), 0600) == 0);
+        fs::create_directories(layout.ports());
+        fs::create_symlink(layout.path("no-device"), layout.ports() / "COM7");
+        std::ofstream(layout.report()) << "OK\r\nold\r\n";
+        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        std::vector<std::string> line;
+        for (const QString& argument : arguments)
+            line.push_back(argument.startsWith('@') ? layout.path(argument.mid(1).toStdString()).string()
+                                                    : argument.toStdString());
+        line.push_back("-prod");
+
+        const Program run = layout.run(line);
+
+        QCOMPARE(run.exitCode, 0); // -1 when it had not ended within the bound
+        QCOMPARE(QString::fromStdString(fileText(layout.report())), "ERROR\r\n" + refusal + "\r\n");
+        const std::string trace = fileText(layout.path("app/Fendra6Rls.log"));
+        QVERIFY(trace.find(QString(refusal).replace("\n", "\r\n").toStdString()) != std::string::npos);
+    }
+
+    // Whatever the saved settings hold, a line naming a listed product, a listed
+    // port and an existing file runs it.
+    void staleSettingsDoNotStopAProductionLine_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("no product") << "ProductType=-1";
+        QTest::newRow("a product index past the list") << "ProductType=7";
+        QTest::newRow("a saved file that is gone")
+            << "UseExistingFile=0\r\nBinaryFileName=/nowhere/app.pxdb\r\nBinaryFileIdx=9";
+        QTest::newRow("a saved port that is gone") << "COMnum=COM42";
+    }
+
+    void staleSettingsDoNotStopAProductionLine() {
+        QFETCH(QString, settings);
+        ProgramLayout layout;
+        std::ofstream(layout.path("Config/Fendra.ini"), std::ios::binary)
+            << "[SETTINGS]\r\n" << settings.toStdString() << "\r\n";
+        const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
+        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+
+        const Program run = layout.run({"TK-100", "99", imagePath, "-d", "-prod"});
+
+        QCOMPARE(run.exitCode, 0);
+        const std::string written = fileText(layout.report());
+        QVERIFY2(written.starts_with("OK\r\nDownload OK! "), (written + run.err).c_str());
+        const std::string bytes = fileText(imagePath);
+        QVERIFY(flashed(served.controller(), Played::Mode0, bytes.size()) == bytes);
+    }
+
+    // An installed program's folder the user may not write, with an "OK" left by
+    // an earlier run: a failing run never leaves that "OK" to be read as its own.
+    void aStaleReportInAReadOnlyFolder_data() {
+        QTest::addColumn<bool>("reportWritable");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("err"); // what standard error must hold; "" for nothing of the report
+        QTest::newRow("the report itself writable")
+            << true << 0 << "ERROR\r\nCannot read kernel!\r\n"
+            << "";
+        QTest::newRow("the report read-only")
+            << false << 3 << "OK\r\nold\r\n"
+            << "progRep.txt cannot be written: Permission denied\nERROR\nCannot read kernel!\n";
+    }
+
+    void aStaleReportInAReadOnlyFolder() {
+        QFETCH(bool, reportWritable);
+        QFETCH(int, exitCode);
+        QFETCH(QString, report);
+        QFETCH(QString, err);
+        if (const std::string why = testing_support::whyModesCannotCount(); !why.empty())
+            QSKIP(why.c_str());
+        ProgramLayout layout;
+        fs::remove(layout.path("Kernel/kernel_tk100.bin")); // the run fails before the controller
+        const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
+        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        std::ofstream(layout.report(), std::ios::binary) << "OK\r\nold\r\n";
+        testing_support::shareWithOtherUser(layout.path(""));
+        ::chmod(layout.report().c_str(), reportWritable ? 0666 : 0444);
+        ::chmod(layout.program().parent_path().c_str(), 0555);
+
+        const Program run = layout.run({"TK-100", "99", imagePath, "-d", "-prod"}, true);
+        ::chmod(layout.program().parent_path().c_str(), 0777);
+
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(QString::fromStdString(fileText(layout.report())), report);
+        if (err.isEmpty())
+            QVERIFY2(run.err.find("progRep.txt") == std::string::npos, run.err.c_str());
+        else
+            QVERIFY2(run.err.find(err.toStdString()) != std::string::npos, run.err.c_str());
     }
 };
 

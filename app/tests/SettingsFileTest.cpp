@@ -4,6 +4,7 @@
 
 #include "platform/DataProtection.h"
 #include "platform/PlatformError.h"
+#include "platform/tests/OtherUser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -432,6 +433,37 @@ private slots:
         const fs::path nowhere = tree.path("Missing/Fendra.ini");
         QVERIFY_THROWS_EXCEPTION(platform::PlatformError, form.saveIniFile(nowhere.string()));
         QVERIFY(!fs::exists(tree.path("Missing")));
+    }
+
+    // File modes must count: as root the save runs as another user.
+    void aReadOnlySettingsFileStaysAndTheSaveIsRefusedWithTheReason() {
+        if (const std::string why = testing_support::whyModesCannotCount(); !why.empty())
+            QSKIP(why.c_str());
+        AppTree tree;
+        writeCatalogue(tree);
+        const fs::path file = tree.path("Config/Fendra.ini");
+        tree.write("Config/Fendra.ini", settings("COMnum=COM4\n"));
+        RecordedBoxes boxes;
+        TfrmFendra form(tree.appDir());
+        form.cmbSelectComPort->setCurrentIndex(0);
+        testing_support::shareWithOtherUser(tree.dir.path());
+        ::chmod(file.c_str(), 0444);
+
+        const std::optional<std::string> message = testing_support::asOtherUser([&] {
+            try {
+                form.saveIniFile(file.string());
+                return std::string("saved");
+            } catch (const platform::PlatformError& e) {
+                return e.message();
+            }
+        });
+        if (!message) QSKIP("could not switch to the other user");
+        QCOMPARE(QString::fromStdString(*message),
+                 q("Cannot create file " + tree.at("Config/Fendra.ini") + ": Permission denied"));
+        QCOMPARE(fileText(file), settings("COMnum=COM4\n"));
+        QCOMPARE(fs::status(file).permissions() & fs::perms::all,
+                 fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        QCOMPARE(std::distance(fs::directory_iterator(tree.path("Config")), {}), 2);
     }
 
     void passwordIsNeverStoredInClear() {

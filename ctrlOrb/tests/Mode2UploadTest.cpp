@@ -1,8 +1,13 @@
 #include "Mode2Fixture.h"
 
 #include "foundation/Exceptions.h"
+#include "platform/tests/OtherUser.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace KELMO::CTRLORB;
 using namespace ctrlorb_testing;
@@ -203,4 +208,80 @@ TEST_F(Mode2UploadTest, AbsentPagesFailTheUploadAfterTheApplicationIsWritten) {
     EXPECT_EQ(fileBytes(program), stored);
     EXPECT_FALSE(std::filesystem::exists(pages));
     EXPECT_EQ(requests("getApplication 2,0"), 3);
+}
+
+// Files the upload could not write are found before anything is read: no size
+// query, no block. File modes must count: as root the runs are another user's.
+TEST_F(Mode2UploadTest, FilesThatCannotBeWrittenFailTheUploadBeforeAnythingIsRead) {
+    if (const std::string why = testing_support::whyModesCannotCount(); !why.empty()) GTEST_SKIP() << why;
+    setup.stored[sim::ShellFile::Program] = image(2500, 3);
+    setup.stored[sim::ShellFile::Pages] = image(1500, 7);
+    const struct {
+        const char* what;
+        mode_t folder;
+        mode_t program; // 0: no file
+        mode_t pages;
+        const std::string& unwritable;
+    } cases[] = {
+        {"a read-only application file", 0777, 0444, 0, program},
+        {"a read-only pages file", 0777, 0666, 0444, pages},
+        {"a folder not writable, no file", 0555, 0, 0, program},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(program);
+        std::filesystem::remove(pages);
+        if (c.program) {
+            ASSERT_TRUE(KELMO::Str("user's program").writeFile(program));
+        }
+        if (c.pages) {
+            ASSERT_TRUE(KELMO::Str("user's pages").writeFile(pages));
+        }
+        testing_support::shareWithOtherUser(files.path());
+        if (c.program) ::chmod(program.c_str(), c.program);
+        if (c.pages) ::chmod(pages.c_str(), c.pages);
+        ::chmod(files.path().c_str(), c.folder);
+
+        const std::optional<std::string> seen = testing_support::asOtherUser([this] {
+            const EndSnapshot end = upload();
+            return std::to_string(end.state) + "|" + std::string(end.result) + "|" +
+                   std::to_string(requests("getApplication 1,0"));
+        });
+        ::chmod(files.path().c_str(), 0777);
+        if (!seen) GTEST_SKIP() << "could not switch to the other user";
+        EXPECT_EQ(*seen, std::to_string(DwlState::Failed) + "|STR_MSG_UPLOADING_ERROR: " + c.unwritable +
+                             ": Permission denied|0");
+        if (c.program) {
+            EXPECT_EQ(fileBytes(program), bytesOf("user's program"));
+        }
+        if (c.pages) {
+            EXPECT_EQ(fileBytes(pages), bytesOf("user's pages"));
+        }
+    }
+}
+
+namespace {
+
+// In a child that can write only 16 bytes to any file, as on a nearly full disk:
+// the upload's end texts on standard error.
+[[noreturn]] void uploadOnAFullDisk(const std::function<EndSnapshot()>& upload) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const EndSnapshot end = upload();
+    // Standard error goes to a file too.
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    std::fprintf(stderr, "state %d: %s\n", end.state, end.result.c_str());
+    std::_Exit(0);
+}
+
+} // namespace
+
+TEST_F(Mode2UploadTest, AFileThatFailsToBeWrittenIsNamedWithTheReason) {
+    setup.stored[sim::ShellFile::Program] = image(2500, 3);
+    setup.stored[sim::ShellFile::Pages] = image(1500, 7);
+    EXPECT_EXIT(uploadOnAFullDisk([this] { return upload(); }), testing::ExitedWithCode(0),
+                "state 3: STR_MSG_UPLOADING_ERROR: " + program + ": File too large");
+    EXPECT_FALSE(std::filesystem::exists(program));
 }

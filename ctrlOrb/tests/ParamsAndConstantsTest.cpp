@@ -80,6 +80,19 @@ TEST(UploadFile, WrittenWholeOrNotAtAll) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2); // app.pxdb, folder
 }
 
+TEST(UploadFile, TheCheckBeforeAnUploadNamesTheFileAndTheReason) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directory(dir.file("app.pxde")); // where mode 2 writes the pages
+    const std::string program = dir.file("app.pxdb");
+    EXPECT_EQ(unwritableUploadFile(program, 1), "");
+    EXPECT_EQ(unwritableUploadFile(program, 2), dir.file("app.pxde") + ": Is a directory");
+    EXPECT_EQ(unwritableUploadFile(dir.file("missing/app.pxdb"), 1),
+              dir.file("missing/app.pxdb") + ": No such file or directory");
+    KELMO::Str why;
+    EXPECT_FALSE(writeFileWhole(dir.file("app.pxde"), {1}, why));
+    EXPECT_EQ(why, "Is a directory");
+}
+
 TEST(UploadFile, LeavesFilesThatHappenToHaveTemporaryNamesAlone) {
     testing_support::TempDir dir;
     const std::string path = dir.file("app.pxdb");
