@@ -7,6 +7,7 @@
 #include "EngineLog.h"
 #include "EngineTexts.h"
 #include "SuiteConstants.h"
+#include "UploadFile.h"
 
 #include "foundation/Language.h"
 #include "platform/Clock.h"
@@ -112,6 +113,11 @@ void DwlOrb::Execute() {
         // Refused before any port opens, whatever the window let through.
         if (sendsApplicationImage(op, downloadMode) && programImage.empty())
             throw KELMO::DataError(__FILE__, jobFunction, __LINE__, emptyApplicationText(param("prgPath")), true);
+        // The whole flash must not be read into a file that cannot be written.
+        if (op == DwlOp::Upload) {
+            if (const KELMO::Str unwritable = unwritableUploadFile(param("prgPath"), downloadMode); !unwritable.empty())
+                DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR + ": " + unwritable);
+        }
         if (downloadMode == 2) {
             dwlPhaseText = STR_MSG_RECOVERING_COM_PORT;
             comPort = recoverComPort(true, 0);

@@ -85,9 +85,6 @@ void DwlOrb::transferMode2Download(bool& lastOk, bool& pagesTriedLast) {
 
 void DwlOrb::transferUpload() {
     const KELMO::Str path = param("prgPath");
-    // Before anything is read: the whole flash must not be read into a file that cannot be written.
-    if (const KELMO::Str unwritable = unwritableUploadFile(path, downloadMode); !unwritable.empty())
-        DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR + ": " + unwritable);
     if (downloadMode == 1) {
         DWL_LOG(jobFunction, "Try Extabiling connection and download kernel... ");
         dwlKernelMode1();
