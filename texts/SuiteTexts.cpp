@@ -1,4 +1,4 @@
-#include "SuiteConstants.h"
+#include "SuiteTexts.h"
 
 // Built in this order at start-up and destroyed in the reverse order at exit.
 namespace KELMO::suite {
