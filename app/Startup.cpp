@@ -5,8 +5,9 @@
 #include "ProgramExit.h"
 #include "QtMessagePresenter.h"
 #include "QtText.h"
-#include "wndFendra.h"
-#include "wndFendraTexts.h"
+
+#include "app/window/wndFendra.h"
+#include "app/window/wndFendraTexts.h"
 
 #include "ctrlOrb/DwlTypes.h"
 #include "foundation/AppFolder.h"

@@ -1,6 +1,6 @@
 #include "Commonlangstr.h"
 
-#include "SuiteConstants.h"
+#include "SuiteTexts.h"
 
 #include "foundation/Language.h"
 
@@ -51,10 +51,10 @@ static_assert(unkeyedCount == 2 * 1000 + 148, "2 labels and 148 texts without id
 #undef COMMON_TEXT_LABEL
 #undef COMMON_TEXT_NO_ID
 
-// The suite's constants have no reader; this reference makes every program that has
+// The suite's texts have no reader; this reference makes every program that has
 // the common texts carry them too.
-extern const void* const keepSuiteConstants;
-const void* const keepSuiteConstants = &suite::codeGen::fileMap;
+extern const void* const keepSuiteTexts;
+const void* const keepSuiteTexts = &suite::codeGen::fileMap;
 
 void translateCommonTexts() {
     // Whatever translate returns is taken, the id itself included.

@@ -29,7 +29,7 @@ Texts programTexts() {
 #define WINDOW_HINT(control, id, english) add(texts, #id, english);
 #define WINDOW_COLUMN(control, column, id, english) add(texts, #id, english);
 #define WINDOW_LOOKUP(id, english) add(texts, #id, english);
-#include "app/WindowTexts.def"
+#include "app/window/WindowTexts.def"
 #define COMMON_TEXT(id, english) add(texts, #id, english);
 #define COMMON_TEXT_LABEL(id, english, from)
 #define COMMON_TEXT_NO_ID(name, english)

@@ -1,14 +1,14 @@
 // The command line in this process: which run the arguments make, and how a
 // command-line run ends, on an engine the test ends.
-#include "OperationFixture.h"
+#include "app/window/tests/OperationFixture.h"
 
-#include "app/Controls.h"
 #include "app/ProgramArguments.h"
 #include "app/QtText.h"
 #include "app/Startup.h"
 #include "app/TColor.h"
-#include "app/wndCustomMessage.h"
-#include "app/wndFendraTexts.h"
+#include "app/window/Controls.h"
+#include "app/window/wndCustomMessage.h"
+#include "app/window/wndFendraTexts.h"
 
 #include "ctrlOrb/DwlTypes.h"
 #include "texts/Commonlangstr.h"

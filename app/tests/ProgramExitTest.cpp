@@ -1,4 +1,4 @@
-#include "OperationFixture.h"
+#include "app/window/tests/OperationFixture.h"
 
 #include "app/ProgramExit.h"
 

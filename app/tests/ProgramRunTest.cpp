@@ -1,7 +1,7 @@
 // Production runs end to end: the built program, copied with the demo set into a
 // folder of the test's own, runs as a process on the offscreen platform against a
 // controller this test serves on a pseudo-terminal as COM99, on the real clock.
-#include "WindowFixture.h"
+#include "app/window/tests/WindowFixture.h"
 
 #include "platform/tests/ChildProcess.h"
 #include "platform/tests/OtherUser.h"

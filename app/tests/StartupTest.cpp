@@ -1,8 +1,8 @@
-#include "WindowFixture.h"
+#include "app/window/tests/WindowFixture.h"
 
-#include "app/Controls.h"
 #include "app/Startup.h"
-#include "app/wndFendraTexts.h"
+#include "app/window/Controls.h"
+#include "app/window/wndFendraTexts.h"
 
 #include "foundation/Language.h"
 #include "platform/tests/ChildProcess.h"
@@ -39,7 +39,7 @@ void checkWindowTexts(const TfrmFendra& form, bool english) {
     QCOMPARE(form.control->toolTip(), QString(english ? englishText : #id));
 #define WINDOW_COLUMN(control, column, id, englishText)                                            \
     QCOMPARE(form.control->headerItem()->text(column), QString(english ? englishText : #id));
-#include "app/WindowTexts.def"
+#include "app/window/WindowTexts.def"
 }
 
 } // namespace

@@ -31,7 +31,7 @@ std::set<std::string> listedIds() {
 #define WINDOW_HINT(control, id, english) ids.insert(#id);
 #define WINDOW_COLUMN(control, column, id, english) ids.insert(#id);
 #define WINDOW_LOOKUP(id, english) ids.insert(#id);
-#include "app/WindowTexts.def"
+#include "app/window/WindowTexts.def"
 #define LISTED_TEXT(id, english) ids.insert(#id);
     KELMO_ENGINE_TEXTS(LISTED_TEXT)
     MODBUS_MASTER_TEXTS(LISTED_TEXT)

@@ -1,0 +1,39 @@
+#include "ProductionReport.h"
+
+#include "app/ProgramExit.h"
+
+#include "ctrlOrb/UploadFile.h"
+#include "foundation/TraceLog.h"
+#include "platform/StaleFile.h"
+
+#include <cstdio>
+
+ProductionReport::ProductionReport(const KELMO::Str& appDir) : file(appDir + fileName) {}
+
+void ProductionReport::clearStale() {
+    staleReason = platform::clearStaleFile(file);
+    if (!staleReason.empty())
+        KELMO_LOG((KELMO::Str(fileName) + " of an earlier run cannot be removed: " + staleReason).c_str());
+}
+
+void ProductionReport::write(const KELMO::Str& word, const KELMO::Str& result) {
+    ended = true;
+    const KELMO::Str report = word + "\r\n" + result + "\r\n";
+    if (KELMO::Str why; !KELMO::CTRLORB::writeFileWhole(file, bVect(report.begin(), report.end()), why))
+        tellNotWritten(why, word, result);
+}
+
+void ProductionReport::endWithoutOutcome(const KELMO::Str& result) {
+    if (ended || staleReason.empty()) return;
+    ended = true;
+    tellNotWritten(staleReason, "ERROR", result);
+}
+
+void ProductionReport::tellNotWritten(const KELMO::Str& reason, const KELMO::Str& word,
+                                      const KELMO::Str& result) {
+    const KELMO::Str text = KELMO::Str(fileName) + " cannot be written: " + reason + "\n" + word + "\n" + result;
+    KELMO_LOG(text.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    setProgramExitStatus(reportNotWrittenExitStatus);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/TColor.h"
+
+#include "foundation/Str.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The result window of a command-line run: the outcome in large letters, so
+// that an operator sees at a glance whether the controller was programmed.
+class TfrmMessage : public QDialog {
+public:
+    explicit TfrmMessage(QWidget* owner = nullptr);
+    void btnCloseClick(QObject* sender);
+
+    QLabel* lblMessage1 = nullptr;
+    QLabel* lblMessage2 = nullptr;
+    QPushButton* btnClose = nullptr;
+};
+
+// Shows the result window modally and returns when the user has closed it.
+void showResultMessage(TColor colour1, TColor colour2, KELMO::Str caption, KELMO::Str line1,
+                       KELMO::Str line2);

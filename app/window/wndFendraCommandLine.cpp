@@ -1,0 +1,109 @@
+// The command-line run: the check of the arguments that selects its operation,
+// and the outcome it shows or writes at its end.
+#include "wndFendra.h"
+
+#include "wndCustomMessage.h"
+#include "wndFendraTexts.h"
+
+#include "app/ProgramArguments.h"
+#include "app/QtText.h"
+
+#include "ctrlOrb/DwlStatus.h"
+#include "ctrlOrb/DwlTypes.h"
+#include "foundation/FileExists.h"
+#include "foundation/TraceLog.h"
+#include "texts/Commonlangstr.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+using namespace KELMO::CTRLORB;
+
+namespace {
+
+const KELMO::Str resultCaption = "Programming Result";
+
+} // namespace
+
+bool TfrmFendra::parseCommandLine() {
+    commandLineRefusal.clear();
+    if (ParamCount() < 4) return false;
+    // Each refusal keeps the text the window shows for it, else one naming what was not found.
+    const auto refuse = [this](const KELMO::Str& why) {
+        commandLineRefusal = why;
+        return false;
+    };
+    const QString product = toQ(ParamStr(1)).toUpper();
+    QString port = toQ(ParamStr(2)).toUpper();
+    if (!port.contains(QStringLiteral("COM"))) port.prepend(QStringLiteral("COM"));
+    const KELMO::Str file = ParamStr(3);
+    const KELMO::Str action = ParamStr(4).toLower();
+
+    // The product first: choosing the action asks for the selected product, and
+    // the saved settings may hold none. The list's own comparison ignores case.
+    const int item = cmbProductType->findText(product, Qt::MatchFixedString);
+    if (item < 0) return refuse("Unknown product: " + ParamStr(1));
+    {
+        // The class library's selection by code runs no change handler.
+        const QSignalBlocker quiet(cmbProductType);
+        cmbProductType->setCurrentIndex(item);
+    }
+
+    setChecked(optActionDownload, false);
+    setChecked(optActionUpload, false);
+    setChecked(optActionDownloadZAVI, false);
+    if (action == "-u") {
+        setChecked(optActionUpload, true);
+    } else if (action == "-de") {
+        setChecked(optActionDownloadZAVI, true);
+    } else if (action == "-dw") {
+        setChecked(optActionDownload_WEB, true);
+        setChecked(rbDownloadAll_WEB, true);
+    } else {
+        setChecked(optActionDownload, true);
+    }
+    setChecked(chbShowReportAfterDwl, false);
+
+    if (getSelectedProduct().processor.DownloadMode != 2) {
+        const int listed = cmbSelectComPort->findText(port, Qt::MatchFixedString);
+        if (listed < 0) return refuse("COM port not listed: " + fromQ(port));
+        cmbSelectComPort->setCurrentIndex(listed);
+    }
+    if (optActionDownload_WEB->isChecked())
+        return setWebSiteDir(file) || refuse(KELMO::STR_MSG_SELECTED_FOLDER_NOT_EXISTS);
+    if (setBinaryFile(false, file)) return true;
+    KELMO::Str unquoted = file;
+    unquoted.replaceAll("\"", "");
+    return refuse(KELMO::fileExists(unquoted) ? wrongExtensionMessage() : missingFileMessage());
+}
+
+void TfrmFendra::refuseProductionLine() {
+    cmdLineMode = true;
+    production = true;
+    KELMO_LOG(commandLineRefusal.c_str());
+    hide();
+    productionReport.write("ERROR", commandLineRefusal);
+    close();
+}
+
+KELMO::Str TfrmFendra::reportPath() const {
+    return productionReport.path();
+}
+
+void TfrmFendra::endCommandLineRun(int endState) {
+    // The engine's own flag, not an "OK" looked for in a text that may be translated
+    // or be a failure's ("Flash OK").
+    const bool ok = endState == DwlState::Finished && dwlSucceeded.load();
+    const KELMO::Str word = ok ? "OK" : "ERROR";
+    const KELMO::Str result = dwlResultText.get();
+    if (showResultWindow) {
+        showResultMessage(ok ? clTeal : clRed, clBlack, resultCaption, word, result);
+        close();
+    } else if (production) {
+        productionReport.write(word, result);
+        close();
+    }
+    // "-v": the window stays open, ready for another operation.
+}

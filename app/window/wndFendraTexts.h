@@ -1,0 +1,22 @@
+#pragma once
+
+#include "foundation/Str.h"
+
+// The texts of the main window's unit. The messages start in English and take
+// their translation once, when the window applies its texts; the others are
+// never translated.
+extern KELMO::Str PROGRAM_NAME;
+extern KELMO::Str HWCONFIG_FILE;
+extern KELMO::Str INI_FILE;
+#define WINDOW_MESSAGE(id, english) extern KELMO::Str id;
+#include "app/window/WindowTexts.def"
+extern KELMO::Str OEM_NAME;
+
+// The maker's web address shown and opened by the footer link.
+extern const KELMO::Str MAKER_SITE;
+// The warning of an abort request, shown until the aborted operation has ended.
+extern const KELMO::Str MSG_WAITING_FOR_ABORT;
+
+// The refusals of a chosen application file, as the window shows them.
+KELMO::Str missingFileMessage();
+KELMO::Str wrongExtensionMessage();
