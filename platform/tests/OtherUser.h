@@ -26,6 +26,15 @@ inline std::string whyModesCannotCount() {
     if (!runningAsRoot()) return {};
     if (::access("/usr/bin/setpriv", X_OK) != 0)
         return "running as root without setpriv, so no read-only file or folder can be made";
+    // The cases' folders lie under the temporary folder: the other user must reach it.
+    std::error_code ignored;
+    for (std::filesystem::path folder = std::filesystem::temp_directory_path(ignored);
+         !folder.empty(); folder = folder.parent_path()) {
+        const std::filesystem::perms rights = std::filesystem::status(folder, ignored).permissions();
+        if ((rights & std::filesystem::perms::others_exec) == std::filesystem::perms::none)
+            return "the other user cannot reach the temporary folder (" + folder.string() + ")";
+        if (folder == folder.root_path()) break;
+    }
     return {};
 }
 
