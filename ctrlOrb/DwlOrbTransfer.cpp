@@ -84,7 +84,6 @@ void DwlOrb::transferMode2Download(bool& lastOk, bool& pagesTriedLast) {
 }
 
 void DwlOrb::transferUpload() {
-    const KELMO::Str path = param("prgPath");
     if (downloadMode == 1) {
         DWL_LOG(jobFunction, "Try Extabiling connection and download kernel... ");
         dwlKernelMode1();
@@ -95,6 +94,7 @@ void DwlOrb::transferUpload() {
     // Only modes 1 and 2 can read a controller back; an empty image here is no
     // upload at all and must not replace the user's file.
     if (downloadMode != 1 && downloadMode != 2) DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR);
+    const KELMO::Str path = param("prgPath");
     saveUploadedFile(path, image);
     if (downloadMode == 2) {
         dwlProgress.store(0);

@@ -34,7 +34,10 @@ bool Lzrw::save(const Str& fileName) const {
 }
 
 bool Lzrw::save(const Str& fileName, Str& why) const {
-    why = platform::ReplacingFile::writeWhole(fileName, data(), size());
+    platform::ReplacingFile file(fileName);
+    // A short write leaves the stream's error set, and the commit fails with it.
+    if (file.stream()) writeTo(file.stream());
+    why = file.stream() && file.commit() ? std::string() : file.reason();
     return why.empty();
 }
 

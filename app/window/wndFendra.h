@@ -133,7 +133,6 @@ public:
     // the refusal is traced and reported as "ERROR", and the program closes.
     void refuseProductionLine();
     // "progRep.txt" in the program's folder: the outcome of a "-prod" run.
-    KELMO::Str reportPath() const;
     ProductionReport productionReport;
 
     // Watching the operation, aborting it, and the buttons (wndFendraSupervision.cpp).

@@ -88,10 +88,6 @@ void TfrmFendra::refuseProductionLine() {
     close();
 }
 
-KELMO::Str TfrmFendra::reportPath() const {
-    return productionReport.path();
-}
-
 void TfrmFendra::endCommandLineRun(int endState) {
     // The engine's own flag, not an "OK" looked for in a text that may be translated
     // or be a failure's ("Flash OK").
