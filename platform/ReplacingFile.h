@@ -13,10 +13,11 @@ namespace platform {
 //   takes the target's mode, owner and group and its place only once it is
 //   complete and on disk, so a crash or a full disk never leaves a truncated
 //   file behind;
-// - else (a folder the user may not write, a sticky folder, an owner or group
-//   the temporary cannot take) over the existing file in place, once the space
-//   the content needs is reserved, so a full disk leaves the old content as it
-//   was; a shared file stays shared;
+// - else (a folder the user may not write, another user's file in a sticky
+//   folder, an owner or group the temporary cannot take) over the existing file
+//   in place, once the space the content needs is reserved, so a full disk
+//   leaves the old content as it was (a file system that cannot reserve space
+//   refuses); a shared file stays shared;
 // - a target the user may not write, or with no write bit at all (root
 //   included), is never replaced: the object is refused with the reason;
 // - a link is written through to the file it names, even one that does not
@@ -33,7 +34,8 @@ public:
     // cannot be replaced (reason() says why).
     std::FILE* stream() const { return file; }
     // Puts the content in the target's place. False on any failure, and
-    // reason() says why; the target then keeps its old content.
+    // reason() says why; a full disk, a quota or a size limit leaves the target
+    // as it was.
     bool commit();
     // Why the target could not be replaced, as the system words it ("Permission
     // denied"); empty while nothing failed.
