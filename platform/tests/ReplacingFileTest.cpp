@@ -292,7 +292,8 @@ TEST(ReplacingFile, AFullDiskFailsWithItsReasonAndKeepsTheOldFile) {
         });
         ::chmod(folder.c_str(), 0777);
         if (!seen) GTEST_SKIP() << "could not switch to the other user";
-        EXPECT_EQ(*seen, "|" + disk.reason() + "|old|-|666|" + ownerText(writerUser(), writerGroup()) + "|1");
+        const std::string owner = ownerText(writerUser(), writerGroup());
+        EXPECT_EQ(*seen, std::string("|") + disk.reason() + "|old|-|666|" + owner + "|1");
         EXPECT_TRUE(contentOf(target) == old) << "the old file is no longer as it was";
     }
 }
