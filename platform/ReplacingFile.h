@@ -7,15 +7,22 @@
 namespace platform {
 
 // The one rule for every file the program replaces (settings, the production
-// report, an upload's target), chosen when the object is made:
-// - where the folder allows it, the content goes to a temporary file beside the
-//   target that takes the target's place only once it is complete and on disk,
-//   so a crash or a full disk never leaves a truncated file behind;
-// - else, when the target exists and the user may write it, the content is
-//   gathered in memory and written over the file in place at commit
-//   (truncated, written whole, synced);
-// - a target the user may not write is never replaced, even in a writable
-//   folder: the object is refused with the reason.
+// report, an upload's target). The content is gathered in memory and put in
+// the target's place at commit:
+// - where the folder allows it, through a temporary file beside the target that
+//   takes the target's mode, owner and group and its place only once it is
+//   complete and on disk, so a crash or a full disk never leaves a truncated
+//   file behind;
+// - else (a folder the user may not write, another user's file in a sticky
+//   folder, an owner or group the temporary cannot take) over the existing file
+//   in place, once the space the content needs is reserved, so a full disk
+//   leaves the old content as it was (a file system that cannot reserve space
+//   refuses); a shared file stays shared;
+// - a target the user may not write, or with no write bit at all (root
+//   included), is never replaced: the object is refused with the reason;
+// - a link is written through to the file it names, even one that does not
+//   exist yet; it never becomes a regular file.
+// Every failure carries the system's own reason.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::string& target);
@@ -27,7 +34,8 @@ public:
     // cannot be replaced (reason() says why).
     std::FILE* stream() const { return file; }
     // Puts the content in the target's place. False on any failure, and
-    // reason() says why; through a temporary file the target is then untouched.
+    // reason() says why; a full disk, a quota or a size limit leaves the target
+    // as it was.
     bool commit();
     // Why the target could not be replaced, as the system words it ("Permission
     // denied"); empty while nothing failed.
@@ -41,16 +49,13 @@ public:
     static std::string writeWhole(const std::string& target, const void* bytes, std::size_t size);
 
 private:
-    bool commitThroughTemporary();
-    bool commitInPlace();
     void fail(int error);
     void discard();
 
+    // The file the target names, its links followed.
     std::string targetPath;
-    std::string tempPath;
+    // The content gathered in memory.
     std::FILE* file = nullptr;
-    // In place: the target opened for writing, and the content gathered in memory.
-    int targetFd = -1;
     char* memory = nullptr;
     std::size_t memorySize = 0;
     std::string why;

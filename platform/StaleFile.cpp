@@ -1,5 +1,7 @@
 #include "StaleFile.h"
 
+#include "FilePath.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +10,11 @@
 
 namespace platform {
 
-std::string clearStaleFile(const std::string& path) {
+std::string clearStaleFile(const std::string& target) {
+    // Through a link, the earlier run's file is the one it names; the link stays.
+    std::string path = target;
+    if (const int error = followLinks(path))
+        return std::error_code(error, std::generic_category()).message();
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
     const int removeError = errno;
     struct stat info {};

@@ -1,6 +1,7 @@
 #include "Mode2Fixture.h"
 
 #include "foundation/Exceptions.h"
+#include "platform/tests/FullDisk.h"
 #include "platform/tests/OtherUser.h"
 
 #include <gtest/gtest.h>
@@ -284,4 +285,35 @@ TEST_F(Mode2UploadTest, AFileThatFailsToBeWrittenIsNamedWithTheReason) {
     EXPECT_EXIT(uploadOnAFullDisk([this] { return upload(); }), testing::ExitedWithCode(0),
                 "state 3: STR_MSG_UPLOADING_ERROR: " + program + ": File too large");
     EXPECT_FALSE(std::filesystem::exists(program));
+}
+
+// Files the user may write in a folder the user may not are uploaded in place:
+// on a full disk the upload fails with the system's reason, and the user's file
+// stays byte for byte. File modes must count: as root the run is another user's.
+TEST_F(Mode2UploadTest, AFullDiskLeavesAFileUploadedInPlaceAsItWas) {
+    if (const std::string why = testing_support::whyModesCannotCount(); !why.empty()) GTEST_SKIP() << why;
+    setup.stored[sim::ShellFile::Program] = image(50000, 3);
+    setup.stored[sim::ShellFile::Pages] = image(1500, 7);
+    const testing_support::FullDisk disk(files.path() / "disk", 8192);
+    const std::filesystem::path station = disk.path() / "station";
+    std::filesystem::create_directories(station);
+    program = (station / "app.pxdb").string();
+    const bVect users = image(40000, 11);
+    ASSERT_TRUE(KELMO::Str(std::string(users.begin(), users.end())).writeFile(program));
+    ASSERT_TRUE(KELMO::Str("user's pages").writeFile((station / "app.pxde").string()));
+    testing_support::shareWithOtherUser(files.path());
+    ::chmod(station.c_str(), 0555);
+    ASSERT_TRUE(disk.fill());
+
+    const std::optional<std::string> seen = testing_support::asOtherUser([&] {
+        const testing_support::FullDisk::Limit limit(disk);
+        const EndSnapshot end = upload();
+        return std::to_string(end.state) + "|" + std::string(end.result);
+    });
+    ::chmod(station.c_str(), 0777);
+    if (!seen) GTEST_SKIP() << "could not switch to the other user";
+    EXPECT_EQ(*seen, std::to_string(DwlState::Failed) + "|STR_MSG_UPLOADING_ERROR: " + program + ": " +
+                         disk.reason());
+    EXPECT_TRUE(fileBytes(program) == users) << "the user's file is no longer as it was";
+    EXPECT_EQ(fileBytes((station / "app.pxde").string()), bytesOf("user's pages"));
 }

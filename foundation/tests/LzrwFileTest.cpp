@@ -1,4 +1,6 @@
 #include "LzrwTestSupport.h"
+#include "platform/tests/FullDisk.h"
+#include "platform/tests/OtherUser.h"
 #include "platform/tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -95,4 +97,37 @@ TEST(LzrwFile, AFullDiskLeavesTheOldFileIntact) {
     EXPECT_EXIT(saveOnAFullDisk(path), testing::ExitedWithCode(0), "");
     EXPECT_EQ(readBytes(path), old);
     EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+// A settings file the user may write in a Config folder the user may not is
+// saved in place; on a full disk the save fails with the system's reason and
+// the user's settings stay byte for byte. File modes must count: as root the
+// save is another user's.
+TEST(LzrwFile, AFullDiskLeavesASettingsFileSavedInPlaceIntact) {
+    if (const std::string why = testing_support::whyModesCannotCount(); !why.empty()) GTEST_SKIP() << why;
+    testing_support::TempDir dir;
+    const testing_support::FullDisk disk(dir.path() / "disk", 8192);
+    const fs::path config = disk.path() / "Config";
+    const std::string path = (config / "Fendra.ini").string();
+    fs::create_directories(config);
+    const bVect users = randomBytes(3864, 7); // a packed container looks like this
+    writeBytes(path, users);
+    testing_support::shareWithOtherUser(dir.path());
+    ::chmod(config.c_str(), 0555);
+    ASSERT_TRUE(disk.fill());
+
+    const std::optional<std::string> seen = testing_support::asOtherUser([&] {
+        const testing_support::FullDisk::Limit limit(disk);
+        const bVect content = textBytes(40000);
+        Lzrw settings;
+        settings.assign(content.begin(), content.end());
+        KELMO::Str why;
+        const bool saved = settings.save(path, why);
+        return std::string(saved ? "saved" : "not saved") + ": " + std::string(why);
+    });
+    ::chmod(config.c_str(), 0777);
+    if (!seen) GTEST_SKIP() << "could not switch to the other user";
+    EXPECT_EQ(*seen, "not saved: " + disk.reason());
+    EXPECT_TRUE(readBytes(path) == users) << "the user's settings are no longer as they were";
+    EXPECT_EQ(entriesIn(config), 1u);
 }

@@ -57,3 +57,19 @@ TEST(StaleFile, NoFileIsNothingToClear) {
     testing_support::TempDir dir;
     EXPECT_EQ(platform::clearStaleFile(dir.file("progRep.txt")), "");
 }
+
+// A report kept through a link: the earlier run's file it names goes, the link
+// stays, so that this run's report is written where the link points.
+TEST(StaleFile, ThroughALinkTheFileItNamesGoes) {
+    testing_support::TempDir dir;
+    const fs::path report = dir.path() / "progRep.txt";
+    fs::create_directory(dir.path() / "station");
+    std::ofstream(dir.path() / "station" / "report.txt") << "OK\r\nold\r\n";
+    fs::create_symlink("station/report.txt", report);
+    EXPECT_EQ(platform::clearStaleFile(report.string()), "");
+    EXPECT_TRUE(fs::is_symlink(report));
+    EXPECT_FALSE(fs::exists(dir.path() / "station" / "report.txt"));
+    // A link to nothing leaves nothing to clear.
+    EXPECT_EQ(platform::clearStaleFile(report.string()), "");
+    EXPECT_TRUE(fs::is_symlink(report));
+}
