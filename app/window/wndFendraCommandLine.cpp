@@ -2,8 +2,8 @@
 // and the outcome it shows or writes at its end.
 #include "wndFendra.h"
 
-#include "wndCustomMessage.h"
 #include "Controls.h"
+#include "wndCustomMessage.h"
 #include "wndFendraTexts.h"
 
 #include "app/ProgramArguments.h"
