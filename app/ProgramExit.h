@@ -4,6 +4,9 @@
 // program ends with 0 in every other case.
 constexpr int reportNotWrittenExitStatus = 3;
 
+// How long the end of the program, or of a closed production run, waits for an aborted engine.
+constexpr int dwlEngineStopMs = 30000;
+
 // The status the process ends with: 0 unless a part of the program set another.
 int programExitStatus();
 void setProgramExitStatus(int status);

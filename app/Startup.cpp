@@ -22,8 +22,6 @@ namespace {
 
 // A blank translation shows the English text.
 constexpr int englishFallback = 1;
-// How long the end of the program waits for an aborted engine.
-constexpr int engineStopMs = 30000;
 // The fewest arguments of a command-line run.
 constexpr int commandLineArguments = 4;
 
@@ -110,7 +108,7 @@ int WinMain(int argc, char* argv[]) {
     // A start that failed before the command line was decided is told without a
     // box: it may be a production line's, which nobody watches.
     if (undecided) releaseQtMessages(true);
-    stopDwlEngineBeforeExit(engineStopMs);
+    stopDwlEngineBeforeExit(dwlEngineStopMs);
     KELMO::deleteLanguageDB();
     removeQtMessagePresenter();
     return programExitStatus();

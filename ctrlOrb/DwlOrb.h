@@ -143,6 +143,9 @@ private:
 // waiting at most timeoutMs (real time) in all; false when a worker is still
 // running after that (its thread is then left to finish on its own).
 bool shutdownDwlEngine(int timeoutMs);
+// Waits at most timeoutMs (real time) for every worker thread to end, without
+// asking any to stop or letting any go; false when one still runs.
+bool waitForDwlEngine(int timeoutMs);
 
 // Tests: a function the worker thread runs before the job body starts.
 void setDwlJobStartHook(std::function<void()> hook);

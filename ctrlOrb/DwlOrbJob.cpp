@@ -37,6 +37,33 @@ KELMO::Str unknownErrorLine() {
     }
 }
 
+const char* operationName(int op) {
+    switch (op) {
+    case DwlOp::Download: return "Download";
+    case DwlOp::Upload: return "Upload";
+    case DwlOp::DownloadZavi: return "ZAVI pages";
+    case DwlOp::DownloadWeb: return "Web site";
+    }
+    return "Operation";
+}
+
+const char* stateName(int state) {
+    switch (state) {
+    case DwlState::Finished: return "Finished";
+    case DwlState::Failed: return "Failed";
+    case DwlState::Aborted: return "Aborted";
+    }
+    return "Ended";
+}
+
+// A status text on the trace line: quoted, its line breaks written as \n so that one run ends on one line.
+KELMO::Str quotedText(const KELMO::Str& text) {
+    KELMO::Str line = text;
+    line.replaceAll("\r", "");
+    line.replaceAll("\n", "\\n");
+    return "\"" + line + "\"";
+}
+
 } // namespace
 
 DwlOrb::DwlOrb(const KELMO::Str& port, const bVect& kernel, const bVect& program, const DwlParams& p, int operation,
@@ -181,6 +208,11 @@ void DwlOrb::abortedTexts() {
 }
 
 void DwlOrb::endRun(int state, bool succeeded) {
+    // The texts the window shows for this end, so that the trace log alone tells how every run ended.
+    KELMO::Str outcome = KELMO::Str("End of operation ") + operationName(op) + ": " + stateName(state) +
+                         "; result: " + quotedText(dwlResultText.get()) + "; phase: " + quotedText(dwlPhaseText.get());
+    if (const KELMO::Str detail = dwlDetailText.get(); !detail.empty()) outcome += "; detail: " + quotedText(detail);
+    DWL_LOG(jobFunction, outcome);
     // The window sees the end state only with the engine unregistered and its texts and flag final.
     dwlSucceeded.store(succeeded);
     std::lock_guard guard(dwlRegistrationLock());

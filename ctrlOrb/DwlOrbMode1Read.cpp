@@ -82,6 +82,8 @@ bVect DwlOrb::readFlashMode1(std::uint32_t readLength) {
     bVect result;
     unsigned blockNumber = 0;
     for (const std::uint32_t address : plan) {
+        // Between blocks, as every transfer does: a stopped read-back ends within one block.
+        abortIfRequested();
         ++blockNumber;
         publishProgress(std::uint64_t{block} * blockNumber, progressDivisor);
         dwlPhaseText = STR_MSG_READING_BLOCK + " " + blockNumber;
@@ -97,6 +99,8 @@ bVect DwlOrb::readFlashMode1(std::uint32_t readLength) {
             DWL_DEVICE_ERROR(readFunction, STR_MSG_READ_BLOCK_ERROR + ": " + KELMO::STR_MSG_CRC_ERROR + "!");
         result.insert(result.end(), data.begin(), data.end());
     }
+    // A request during the last block: the read-back was not used yet, so it is still honoured.
+    abortIfRequested();
     DWL_LOG(readFunction, KELMO::Str("End read: Tot Block=") + static_cast<int>(blockNumber) +
                               "; Tot bytes=" + static_cast<unsigned>(result.size()));
     return result;

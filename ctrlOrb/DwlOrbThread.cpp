@@ -62,6 +62,12 @@ void reapFinishedLocked(std::list<std::shared_ptr<Worker>>& finished) {
     }
 }
 
+bool allWorkersDoneLocked() {
+    for (const auto& w : workers.list)
+        if (!w->done) return false;
+    return true;
+}
+
 } // namespace
 
 void runDwlJob(DwlOrb* engine) {
@@ -120,17 +126,20 @@ void failNextDwlWorkerStart() {
     workers.failNextStart = true;
 }
 
+bool waitForDwlEngine(int timeoutMs) {
+    std::unique_lock guard(workers.lock);
+    return workers.ended.wait_for(guard, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                                  allWorkersDoneLocked);
+}
+
 bool shutdownDwlEngine(int timeoutMs) {
     requestDwlTermination();
     std::list<std::shared_ptr<Worker>> finished;
     bool allEnded;
     {
         std::unique_lock guard(workers.lock);
-        allEnded = workers.ended.wait_for(guard, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs), [] {
-            for (const auto& w : workers.list)
-                if (!w->done) return false;
-            return true;
-        });
+        allEnded = workers.ended.wait_for(guard, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                                          allWorkersDoneLocked);
         reapFinishedLocked(finished);
         if (!allEnded) {
             // A worker stuck in an exchange is left to finish on its own.

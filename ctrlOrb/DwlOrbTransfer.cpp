@@ -8,6 +8,8 @@
 #include "SuiteConstants.h"
 #include "UploadFile.h"
 
+#include <exception>
+
 namespace KELMO::CTRLORB {
 
 namespace {
@@ -94,13 +96,26 @@ void DwlOrb::transferUpload() {
     // Only modes 1 and 2 can read a controller back; an empty image here is no
     // upload at all and must not replace the user's file.
     if (downloadMode != 1 && downloadMode != 2) DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR);
-    const KELMO::Str path = param("prgPath");
-    saveUploadedFile(path, image);
+    // An upload asked to stop writes no file, so nothing is written before the
+    // last read: a stop during the pages leaves the application file as it was too.
+    bVect pagesImage;
+    std::exception_ptr pagesFailure;
     if (downloadMode == 2) {
         dwlProgress.store(0);
-        const bVect pagesImage = dwlProgExtractFromController(true);
-        saveUploadedFile(ChangeFileExt(path, EXT_PXDE), pagesImage);
+        try {
+            pagesImage = dwlProgExtractFromController(true);
+        } catch (const Abort&) {
+            throw;
+        } catch (...) {
+            // Pages that cannot be read fail the upload after the application is written, as ever.
+            pagesFailure = std::current_exception();
+        }
     }
+    abortIfRequested();
+    const KELMO::Str path = param("prgPath");
+    saveUploadedFile(path, image);
+    if (pagesFailure) std::rethrow_exception(pagesFailure);
+    if (downloadMode == 2) saveUploadedFile(ChangeFileExt(path, EXT_PXDE), pagesImage);
 }
 
 bVect DwlOrb::dwlProgExtractFromController(bool pages) {

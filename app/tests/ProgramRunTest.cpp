@@ -1,6 +1,9 @@
 // Production runs end to end: the built program, copied with the demo set into a
 // folder of the test's own, runs as a process on the offscreen platform against a
 // controller this test serves on a pseudo-terminal as COM99, on the real clock.
+// Runs whose window is closed run on an X server of their own.
+#include "XServer.h"
+
 #include "app/window/tests/WindowFixture.h"
 
 #include "platform/tests/ChildProcess.h"
@@ -11,7 +14,9 @@
 #include <QTest>
 
 #include <chrono>
+#include <memory>
 #include <regex>
+#include <sstream>
 #include <sys/stat.h>
 
 using namespace window_testing;
@@ -64,6 +69,23 @@ public:
                                              "XDG_CONFIG_HOME=" + path("user").string()});
         const int exitCode = child.finish(runBound);
         return {exitCode, child.err()};
+    }
+
+    // One run started on the X server at display, for the test to act on while it runs.
+    std::unique_ptr<testing_support::ChildProcess> start(const std::vector<std::string>& arguments,
+                                                         const std::string& display) const {
+        std::vector<std::string> argv{program().string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        // The X platform's D-Bus library keeps a buffer to the end, which the
+        // sanitizers' leak check would take for one of the program's own.
+        const fs::path suppressions = path("output/leaks.supp");
+        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+        return std::make_unique<testing_support::ChildProcess>(
+            argv, root.path() / "output",
+            std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display,
+                                     "LSAN_OPTIONS=suppressions=" + suppressions.string(),
+                                     "FENDRA_PORT_DIR=" + ports().string(),
+                                     "XDG_CONFIG_HOME=" + path("user").string()});
     }
 
 private:
@@ -279,6 +301,76 @@ private slots:
             QVERIFY2(run.err.find("progRep.txt") == std::string::npos, run.err.c_str());
         else
             QVERIFY2(run.err.find(err.toStdString()) != std::string::npos, run.err.c_str());
+    }
+
+    // The window of a production run closed in the middle of its transfer, as
+    // its close button does: the run stops, its report says so, the upload's
+    // file stays as it was, and the port is free for the next run.
+    void closedInTheMiddle_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("request"); // the controller has taken it ...
+        QTest::addColumn<QString>("end"); // the trace log's end of the run
+        QTest::newRow("download") << "-d" << int(sim::Request::Kernel1Data)
+                                  << "End of operation Download: Aborted; result: \"Aborted! \"; "
+                                     "phase: \"Finished: Download aborted!\"";
+        QTest::newRow("upload") << "-u" << int(sim::Request::Kernel1Read)
+                                << "End of operation Upload: Aborted; result: \"Aborted! \"; "
+                                   "phase: \"Finished: Upload aborted!\"";
+    }
+
+    void closedInTheMiddle() {
+        QFETCH(QString, action);
+        QFETCH(int, request);
+        QFETCH(QString, end);
+        testing_support::XServer x;
+        QVERIFY2(!x.display().empty(), "Xvfb did not start (scripts/setup installs it)");
+        ProgramLayout layout;
+        std::ofstream(layout.report()) << "stale";
+        const std::string application = layout.path("Products/TK200/2.0/tk200_app.pxdb").string();
+        const std::string upload = layout.path("user/upload.pxdb").string();
+        const std::string usersFile = "the user's earlier upload";
+        std::ofstream(upload, std::ios::binary) << usersFile;
+        sim::ServedController served(99, layout.ports(), playing(layout, "TK-200", Played::Mode1));
+        const auto taken = [&served, request] {
+            int n = 0;
+            for (const auto& e : served.controller().exchanges())
+                n += e.request == sim::Request(request);
+            return n;
+        };
+
+        const auto run = layout.start({"TK-200", "99", action == "-u" ? upload : application,
+                                       action.toStdString(), "-prod"},
+                                      x.display());
+        // In the middle: ten blocks of many.
+        QVERIFY(QTest::qWaitFor([&] { return taken() >= 10 || !run->running(); }, 120000));
+        const std::vector<xcb_window_t> windows = x.closableWindows();
+        QCOMPARE(windows.size(), size_t{1});
+        x.close(windows[0]);
+        const int takenAtTheClose = taken();
+
+        const int exitCode = run->finish(runBound);
+        QVERIFY2(exitCode == 0, (std::to_string(exitCode) + ": " + run->err()).c_str());
+        QCOMPARE(QString::fromStdString(fileText(layout.report())), QString("ERROR\r\nAborted! \r\n"));
+        QCOMPARE(fileText(upload), usersFile);
+        // Within a block or so of the close, nowhere near the end.
+        QVERIFY2(taken() < takenAtTheClose + 5, qPrintable(QString::number(taken())));
+        // The trace log's last lines name the close and the outcome.
+        std::vector<std::string> lines;
+        std::istringstream trace(fileText(layout.path("app/Fendra6Rls.log")));
+        for (std::string line; std::getline(trace, line);)
+            if (line.find_first_not_of("\r") != std::string::npos) lines.push_back(line);
+        QVERIFY(lines.size() >= 2);
+        const std::string last = lines[lines.size() - 2] + "\n" + lines.back();
+        QVERIFY2(lines[lines.size() - 2].find("The window was closed during the operation: abort requested") !=
+                     std::string::npos,
+                 last.c_str());
+        QVERIFY2(lines.back().find(end.toStdString()) != std::string::npos, last.c_str());
+
+        // The port is free: the next run takes it.
+        const Program next = layout.run({"TK-200", "99", application, "-d", "-prod"});
+        QCOMPARE(next.exitCode, 0);
+        const std::string written = fileText(layout.report());
+        QVERIFY2(written.starts_with("OK\r\nDownload OK! "), (written + next.err).c_str());
     }
 };
 

@@ -305,6 +305,9 @@ private:
     void endOperation(int endState);
     // The outcome of a command-line run with a display switch (wndFendraCommandLine.cpp).
     void endCommandLineRun(int endState);
+    // A production run whose window was closed during its operation: the report
+    // of the engine's end, once the engine has stopped.
+    void reportClosedRun();
 
     KELMO::Str appDir;
     // The design platform's frame around the form: sizeable, a dialog's once compact.

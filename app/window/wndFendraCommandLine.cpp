@@ -2,12 +2,15 @@
 // and the outcome it shows or writes at its end.
 #include "wndFendra.h"
 
+#include "Controls.h"
 #include "wndCustomMessage.h"
 #include "wndFendraTexts.h"
 
 #include "app/ProgramArguments.h"
+#include "app/ProgramExit.h"
 #include "app/QtText.h"
 
+#include "ctrlOrb/DwlOrb.h"
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
 #include "foundation/FileExists.h"
@@ -24,6 +27,12 @@ using namespace KELMO::CTRLORB;
 namespace {
 
 const KELMO::Str resultCaption = "Programming Result";
+
+// The engine's own flag, not an "OK" looked for in a text that may be translated
+// or be a failure's ("Flash OK").
+bool runSucceeded(int endState) {
+    return endState == DwlState::Finished && dwlSucceeded.load();
+}
 
 } // namespace
 
@@ -89,9 +98,7 @@ void TfrmFendra::refuseProductionLine() {
 }
 
 void TfrmFendra::endCommandLineRun(int endState) {
-    // The engine's own flag, not an "OK" looked for in a text that may be translated
-    // or be a failure's ("Flash OK").
-    const bool ok = endState == DwlState::Finished && dwlSucceeded.load();
+    const bool ok = runSucceeded(endState);
     const KELMO::Str word = ok ? "OK" : "ERROR";
     const KELMO::Str result = dwlResultText.get();
     if (showResultWindow) {
@@ -102,4 +109,20 @@ void TfrmFendra::endCommandLineRun(int endState) {
         close();
     }
     // "-v": the window stays open, ready for another operation.
+}
+
+void TfrmFendra::reportClosedRun() {
+    // The closed window goes at once; the report waits for the engine's end, which
+    // tells what it did: aborted, or finished before it saw the request.
+    hide();
+    if (waitForDwlEngine(dwlEngineStopMs)) {
+        if (const int endState = takeEndState()) {
+            productionReport.write(runSucceeded(endState) ? "OK" : "ERROR", dwlResultText.get());
+            return;
+        }
+    }
+    // Still running: the run is reported as the window left it, and the program
+    // ends without the engine, which must not write a status that is gone.
+    productionReport.write("ERROR", fromQ(lblPhaseMessage->text()));
+    stopDwlEngineBeforeExit(0);
 }

@@ -11,6 +11,7 @@
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/TraceLog.h"
 #include "platform/Clock.h"
 #include "texts/Commonlangstr.h"
 
@@ -113,6 +114,8 @@ void TfrmFendra::abortDwlOp(bool userRequested) {
     try {
         // Sent under the engine's registration lock, and only to a registered engine.
         if (!timer->isActive() || !requestDwlTermination()) return;
+        KELMO_LOG(userRequested ? "Abort requested by the user"
+                                : "The window was closed during the operation: abort requested");
         bitBtnAbort->setEnabled(false);
         if (!userRequested) {
             timer->stop();
@@ -122,8 +125,11 @@ void TfrmFendra::abortDwlOp(bool userRequested) {
             // The poll goes on behind this box and may end the run while it is open.
             KELMO::showWarning(MSG_WAITING_FOR_ABORT.toUnicodeString());
         }
-        lblPhaseMessage->setCaption(
-            toQ(KELMO::STR_MSG_FINISHED + ": " + abortedText(currentOp) + "!"));
+        // A run whose end was handled behind the box keeps the engine's own end
+        // text: it may have finished before it saw the request.
+        if (!userRequested || timer->isActive())
+            lblPhaseMessage->setCaption(
+                toQ(KELMO::STR_MSG_FINISHED + ": " + abortedText(currentOp) + "!"));
         enableControls(true);
         bitBtnDownload->setEnabled(true);
     } catch (...) {
@@ -136,10 +142,16 @@ void TfrmFendra::FormClose(QObject*) {
 }
 
 void TfrmFendra::closeEvent(QCloseEvent* event) {
+    // Taken before FormClose's abort request stops the poll.
+    const bool running = timer->isActive();
     // A settings file that cannot be written is told, and the program ends all the same.
     runUserEvent(&TfrmFendra::FormClose, this);
-    // Closed before its end: a production line must not take an earlier run's report for this one's.
-    if (production) productionReport.endWithoutOutcome(fromQ(lblPhaseMessage->text()));
+    if (production) {
+        // A production line reads how the closed run ended from its report.
+        if (running) reportClosedRun();
+        // Closed before its end: a production line must not take an earlier run's report for this one's.
+        productionReport.endWithoutOutcome(fromQ(lblPhaseMessage->text()));
+    }
     event->accept();
     // The loop does not end by itself: the last window may be a box, or the form hidden.
     // Queued, so that a command-line run that ends before the loop has started ends it too.

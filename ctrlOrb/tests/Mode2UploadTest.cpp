@@ -197,6 +197,41 @@ TEST_F(Mode2UploadTest, AbortBetweenBlocksEndsWithTheUploadTexts) {
     EXPECT_FALSE(std::filesystem::exists(program));
 }
 
+// An upload asked to stop writes neither file, also once the application has
+// been read whole: the user's earlier files stay as they were.
+TEST_F(Mode2UploadTest, AnAbortedUploadLeavesBothEarlierFilesAsTheyWere) {
+    setup.stored[sim::ShellFile::Program] = image(2500, 3);
+    setup.stored[sim::ShellFile::Pages] = image(1500, 7);
+    const struct {
+        const char* what;
+        const char* after; // the request that has gone out when the abort comes
+        int pagesBlocks;   // block requests of the pages in all
+    } cases[] = {
+        {"during the application's last block", "getApplication 1,1000", 0},
+        {"during the pages' size query", "getApplication 2,0", 0},
+        {"during the pages' first block", "getApplication 2,1000", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(KELMO::Str("user's program").writeFile(program));
+        ASSERT_TRUE(KELMO::Str("user's pages").writeFile(pages));
+        const int applicationBlocks = std::string(c.after) == "getApplication 1,1000" ? 3 : 1;
+        bool requested = false;
+        onSleep = [&] {
+            if (!requested && requests(c.after) >= applicationBlocks) requested = requestDwlTermination();
+        };
+        const EndSnapshot end = upload();
+        onSleep = nullptr;
+        ASSERT_TRUE(requested);
+        EXPECT_EQ(end.state, DwlState::Aborted) << end.result;
+        EXPECT_EQ(end.phase, "Finished: Upload aborted!");
+        EXPECT_EQ(requests("getApplication 1,1000"), 3);
+        EXPECT_EQ(requests("getApplication 2,1000"), c.pagesBlocks);
+        EXPECT_EQ(fileBytes(program), bytesOf("user's program"));
+        EXPECT_EQ(fileBytes(pages), bytesOf("user's pages"));
+    }
+}
+
 // Kept as the controller has always been driven: the application is written
 // before the pages are read, and pages the shell reports as 0 bytes fail the
 // upload (what the shell answers for absent pages is not known).

@@ -330,6 +330,58 @@ private slots:
         QCOMPARE(dwlState.load(), int{DwlState::Aborted});
     }
 
+    // A production line reads how the closed run ended: the report waits for
+    // the engine's end, whichever it was.
+    void closingAProductionRunReportsTheEnginesEnd_data() {
+        QTest::addColumn<bool>("endedBeforeTheClose");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("aborted by the close") << false << "ERROR\r\nSTR_MSG_ABORTED \r\n";
+        QTest::newRow("finished, its end not yet polled") << true << "OK\r\nDownload OK! \nElapsed Time: 0 min and 1 sec!\r\n";
+    }
+
+    void closingAProductionRunReportsTheEnginesEnd() {
+        QFETCH(bool, endedBeforeTheClose);
+        QFETCH(QString, report);
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
+        std::optional<FakeEngine> fake;
+        if (endedBeforeTheClose) {
+            fake.emplace();
+        } else {
+            // A real engine that waits for the close's termination request before its job starts.
+            setDwlJobStartHook([] {
+                for (int i = 0; i < 60000 && isDwlEngineRegistered(); ++i) {
+                    {
+                        std::lock_guard guard(dwlRegistrationLock());
+                        if (dwlInstance && dwlInstance->Terminated()) return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        }
+        prepare(form, tree);
+        form.cmdLineMode = true;
+        form.verbose = true;
+        form.production = true;
+        form.bitBtnDownloadClick(form.bitBtnDownload);
+        QVERIFY(form.timer->isActive());
+        if (endedBeforeTheClose)
+            FakeEngine::end(DwlState::Finished, "Download OK! \nElapsed Time: 0 min and 1 sec!", 1000, true);
+
+        form.close();
+
+        QCOMPARE(QString::fromStdString(fileText(tree.path("bin/progRep.txt"))), report);
+        QVERIFY(form.isHidden());
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(dwlState.load(), int{DwlState::Idle});
+        if (!endedBeforeTheClose) {
+            const std::string trace = log.text();
+            const auto closed = trace.find("The window was closed during the operation: abort requested");
+            QVERIFY2(closed != std::string::npos, trace.c_str());
+            QVERIFY2(trace.find("End of operation Download: Aborted", closed) != std::string::npos, trace.c_str());
+        }
+    }
+
     void closingEndsTheLoopAndShowsAFailedSave() {
         WindowOn<writeProducts> window;
         auto& [tree, status, boxes, form] = window;
