@@ -272,12 +272,12 @@ void TfrmFendra::createFileGroup() {
     lstExistingBinaryFile->setTextElideMode(Qt::ElideMiddle);
 
     lblSelectBinary = label(grpSelectFile, 16, 55, 62, "Select Binary");
-    edtBinaryFile = place<QLineEdit>(grpSelectFile, 32, 70, 445, 21);
+    edtBinaryFile = place<TPathEdit>(grpSelectFile, 32, 70, 445, 21);
     btnOpenBinaryFile = button<QPushButton>(grpSelectFile, 477, 69, 21, 21, "...");
     lblWebSiteDir = label(grpSelectFile, 16, 70, 109, "Select Web Site Folder");
-    edtWebSiteDir = place<QLineEdit>(grpSelectFile, 32, 85, 445, 21);
+    edtWebSiteDir = place<TPathEdit>(grpSelectFile, 32, 85, 445, 21);
     btnWebSiteDir = button<QPushButton>(grpSelectFile, 477, 84, 21, 21, "...");
-    edtWebSiteFile = place<QLineEdit>(grpSelectFile, 32, 93, 445, 21);
+    edtWebSiteFile = place<TPathEdit>(grpSelectFile, 32, 93, 445, 21);
     for (QWidget* hidden : std::initializer_list<QWidget*>{
              lblSelectBinary, edtBinaryFile, btnOpenBinaryFile, lblWebSiteDir, edtWebSiteDir,
              btnWebSiteDir, edtWebSiteFile})

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,9 +51,13 @@ void TfrmFendra::connectUserEvents() {
     onClick(btnRefreshCOMlist, &TfrmFendra::btnRefreshCOMlistClick);
     connect(cmbProductType, &QComboBox::activated, this,
             [this] { runUserEvent(&TfrmFendra::cmbProductTypeChange, cmbProductType); });
-    connect(lstExistingBinaryFile, &QTreeWidget::itemClicked, this, [this] {
+    // A row chosen with the keyboard is chosen as well as one clicked.
+    connect(lstExistingBinaryFile, &QTreeWidget::itemSelectionChanged, this, [this] {
         runUserEvent(&TfrmFendra::lstExistingBinaryFileClick, lstExistingBinaryFile);
     });
+    // The label names the file the operation will use, typed ones too.
+    for (TPathEdit* edit : {edtBinaryFile, edtWebSiteDir, edtWebSiteFile})
+        connect(edit, &QLineEdit::textChanged, this, [this] { showSelectedFileName(); });
     // Code changes the page only through setActivePage, which keeps this signal quiet.
     connect(pgControlConnection, &QTabWidget::currentChanged, this,
             [this] { runUserEvent(&TfrmFendra::pgControlConnectionChange, pgControlConnection); });
