@@ -267,6 +267,8 @@ private:
     void createStatusArea();
     // The scroll range follows the visible controls, as the form's automatic scrolling does.
     void updateScrollRange();
+    // Every caption takes the room its control has where it stands now (wndFendraLayout.cpp).
+    void fitCaptions();
 
     // User events (wndFendraEvents.cpp).
     void connectUserEvents();

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -62,6 +63,10 @@ void TfrmFendra::connectUserEvents() {
     connect(pgControlConnection, &QTabWidget::currentChanged, this,
             [this] { runUserEvent(&TfrmFendra::pgControlConnectionChange, pgControlConnection); });
     lblTolvekSite->installEventFilter(this);
+    // Return and Enter click a focused button, as Space does.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))
+            button->installEventFilter(this);
 }
 
 void TfrmFendra::onClick(QAbstractButton* button, Handler handler) {
@@ -107,6 +112,15 @@ void TfrmFendra::setActivePage(QWidget* page) {
 }
 
 bool TfrmFendra::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            // One click per press: a held key must not start a second operation.
+            if (!key->isAutoRepeat()) button->click();
+            return true;
+        }
+    }
     if (watched == lblTolvekSite) {
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
