@@ -124,13 +124,15 @@ void shrinkMode1Flash(const ProgramLayout& layout) {
 }
 
 std::function<void(sim::Controller&)> playingFilledMode1(const ProgramLayout& layout) {
-    const Processor processor = demo::findProduct(layout.path("Config/hwconfig.xml").string(), "TK-200")->processor;
+    const Processor processor =
+        demo::findProduct(layout.path("Config/hwconfig.xml").string(), "TK-200")->processor;
     return [processor](sim::Controller& controller) {
         sim::Mode1Setup setup;
         setup.bootRate = processor.BIROMRate;
         setup.kernelRate = processor.KernelRate;
         setup.flashBase = static_cast<std::uint32_t>(processor.FlashBaseAddr);
-        setup.ranges = {{static_cast<std::uint32_t>(processor.MinFLASH), static_cast<std::uint32_t>(processor.MaxFLASH)}};
+        setup.ranges = {{static_cast<std::uint32_t>(processor.MinFLASH),
+                         static_cast<std::uint32_t>(processor.MaxFLASH)}};
         setup.flashFill = 0x5A;
         controller.setMode1(setup);
         controller.setIdentity({"TK-200", "TK2", 1});
@@ -254,9 +256,9 @@ private slots:
     // lies the file a name converted through the screen, or stripped of its
     // quotes, would have named instead.
     void theFileNamedIsTheFileUsed_data() {
-        QTest::addColumn<QByteArray>("name");      // the file's name
-        QTest::addColumn<QByteArray>("argument");  // as the line gives it, %1 for the folder
-        QTest::addColumn<QByteArray>("twin");      // "" for none
+        QTest::addColumn<QByteArray>("name");     // the file's name
+        QTest::addColumn<QByteArray>("argument"); // as the line gives it, %1 for the folder
+        QTest::addColumn<QByteArray>("twin");     // "" for none
         QTest::addColumn<bool>("upload");
         const std::tuple<const char*, const char*, const char*, const char*> names[] = {
             {"Latin-1 byte", "caf\xe9.pxdb", "%1/caf\xe9.pxdb", "caf\xef\xbf\xbd.pxdb"},
@@ -266,7 +268,8 @@ private slots:
             {"UTF-8", "caf\xc3\xa9 \xce\xa9.pxdb", "%1/caf\xc3\xa9 \xce\xa9.pxdb", ""}};
         for (const bool upload : {false, true})
             for (const auto& [label, name, argument, twin] : names)
-                QTest::newRow(qPrintable(QString("%1, %2").arg(label, upload ? "upload" : "download")))
+                QTest::newRow(
+                    qPrintable(QString("%1, %2").arg(label, upload ? "upload" : "download")))
                     << QByteArray(name) << QByteArray(argument) << QByteArray(twin) << upload;
     }
 
@@ -292,7 +295,8 @@ private slots:
 
         std::string line = argument.toStdString();
         line.replace(line.find("%1"), 2, folder.string());
-        const Program run = layout.run({upload ? "TK-200" : "TK-100", "99", line, upload ? "-u" : "-d", "-prod"});
+        const Program run =
+            layout.run({upload ? "TK-200" : "TK-100", "99", line, upload ? "-u" : "-d", "-prod"});
 
         QCOMPARE(run.exitCode, 0);
         const std::string report = fileText(layout.report());

@@ -8,15 +8,14 @@
 #include "app/Startup.h"
 #include "app/window/Controls.h"
 
+#include "ctrlOrb/EngineTexts.h"
 #include "foundation/Language.h"
+#include "texts/Commonlangstr.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
-#include <QRadioButton>
 #include <QTest>
-#include <QToolButton>
 #include <QToolTip>
 
 #include <sqlite3.h>
@@ -54,8 +53,8 @@ void writePseudoTranslation(const fs::path& database) {
         },
         nullptr, nullptr);
     char* error = nullptr;
-    const int rc = sqlite3_exec(db, "UPDATE Translation SET Ger = lengthened(Eng)", nullptr,
-                                nullptr, &error);
+    const int rc =
+        sqlite3_exec(db, "UPDATE Translation SET Ger = lengthened(Eng)", nullptr, nullptr, &error);
     const QString why = error ? error : "";
     sqlite3_free(error);
     sqlite3_close(db);
@@ -73,7 +72,6 @@ void copyDemoSet(const AppTree& tree) {
 // A control that shows a caption, with the caption as it is drawn and the
 // width it has there.
 struct Caption {
-    QWidget* control;
     QString whole;
     QString shown;
     int room;
@@ -82,12 +80,12 @@ struct Caption {
 
 std::optional<Caption> captionOf(QWidget* control) {
     if (auto* label = dynamic_cast<TLabel*>(control))
-        return Caption{label, label->text(), label->shownCaption(), label->contentsRect().width(),
+        return Caption{label->text(), label->shownCaption(), label->contentsRect().width(),
                        bool(label->alignment() & Qt::AlignRight)};
     if (auto* box = dynamic_cast<TGroupBox*>(control))
-        return Caption{box, box->title(), box->shownCaption(), box->width() - 16, false};
-    const auto button = [control](auto* typed) {
-        return Caption{typed, typed->text(), typed->shownCaption(), typed->captionRoom(), false};
+        return Caption{box->title(), box->shownCaption(), box->width() - 16, false};
+    const auto button = [](auto* typed) {
+        return Caption{typed->text(), typed->shownCaption(), typed->captionRoom(), false};
     };
     if (auto* check = dynamic_cast<TCheckBox*>(control)) return button(check);
     if (auto* radio = dynamic_cast<TRadioButton*>(control)) return button(radio);
@@ -148,9 +146,24 @@ void choose(TfrmFendra& form, const QString& product) {
     form.cmbProductTypeChange(&form);
 }
 
-// The states of the full layout: each shows other controls of the selection.
-int checkFullLayout(TfrmFendra& form) {
+// Checks the layout's captions in its states; counts the captions that are cut.
+int checkLayout(TfrmFendra& form, const QString& layout) {
     int cut = 0;
+    // The status area as an operation fills it.
+    const auto operationTexts = [&form](const QString& state, int& cut) {
+        form.lblConnectedController->setCaption(QStringLiteral("TK-200 (HwF: TK2)"));
+        form.lblPhaseMessage->setCaption(
+            q(KELMO::STR_MSG_FINISHED + ": " + KELMO::CTRLORB::STR_MSG_DOWNLOAD_OK));
+        checkCaptions(form, state + " with an operation's texts", cut);
+    };
+    if (layout != "full") {
+        form.production = layout == "production";
+        form.compactLayout();
+        checkCaptions(form, layout, cut);
+        operationTexts(layout, cut);
+        return cut;
+    }
+    // Each state of the full layout shows other controls of the selection.
     choose(form, "TK-100");
     form.setChecked(form.optActionDownload, true);
     form.setChecked(form.chkUseExistingFile, true);
@@ -168,11 +181,7 @@ int checkFullLayout(TfrmFendra& form) {
     checkCaptions(form, "web site folder", cut);
     form.setChecked(form.rbDownloadSingle_WEB, true);
     checkCaptions(form, "web site file", cut);
-    // The status area as an operation fills it.
-    form.lblPhaseMessage->setCaption(form.grpSelectFile->title() + form.grpConnection->title() +
-                                     form.grpAction->title() + form.grpSelectProduct->title());
-    form.lblConnectedController->setCaption(form.lblPhaseMessage->caption());
-    checkCaptions(form, "long step text", cut);
+    operationTexts("full", cut);
     return cut;
 }
 
@@ -185,6 +194,7 @@ class TranslatedLayout : public QObject {
     TemporaryLog log;
 
 private slots:
+    // Service level 2 shows every control a product may have.
     void init() { settings.setServiceLevel(QStringLiteral("2")); }
     void cleanup() {
         KELMO::deleteLanguageDB();
@@ -197,72 +207,40 @@ private slots:
         QCOMPARE(lengthened("Abort"), QString::fromUtf8("ÄbörtÄbö"));
     }
 
-    // With the English texts every caption fits whole.
-    void englishCaptionsAreWhole_data() {
-        QTest::addColumn<bool>("compact");
-        QTest::newRow("full layout") << false;
-        QTest::newRow("compact layout") << true;
-    }
-
-    void englishCaptionsAreWhole() {
-        QFETCH(bool, compact);
-        AppTree tree;
-        copyDemoSet(tree);
-        fs::copy(demoSet / "Language", tree.path("Language"), fs::copy_options::recursive);
-        prepareLanguage(tree.appDir());
-        RecordedBoxes boxes;
-        TfrmFendra form(tree.appDir());
-        form.show();
-        int cut = 0;
-        if (compact) {
-            form.compactLayout();
-            checkCaptions(form, "compact", cut);
-        } else {
-            choose(form, "TK-100");
-            form.lstExistingBinaryFile->topLevelItem(0)->setSelected(true);
-            checkCaptions(form, "download from the list", cut);
-            form.setChecked(form.optActionUpload, true);
-            checkCaptions(form, "upload", cut);
-            choose(form, "TK-200");
-            form.setChecked(form.optActionDownload, true);
-            checkCaptions(form, "mode 1", cut);
-            choose(form, "TK-300E");
-            form.setChecked(form.optActionDownload_WEB, true);
-            checkCaptions(form, "web site", cut);
-        }
-        QCOMPARE(cut, 0);
-    }
-
-    void longerTranslationsDrawNoTextOverAnotherControl_data() {
+    // The English texts all fit whole; the longer ones fit cut, and some are.
+    void noTextIsDrawnOverAnotherControl_data() {
+        QTest::addColumn<bool>("pseudo");
         QTest::addColumn<QString>("layout");
-        QTest::newRow("full") << "full";
-        QTest::newRow("compact") << "compact";
-        QTest::newRow("production") << "production";
+        for (const bool pseudo : {false, true})
+            for (const char* layout : {"full", "compact", "production"})
+                QTest::newRow(qPrintable(
+                    QString("%1, %2").arg(pseudo ? "pseudo-translation" : "English", layout)))
+                    << pseudo << QString(layout);
     }
 
-    void longerTranslationsDrawNoTextOverAnotherControl() {
+    void noTextIsDrawnOverAnotherControl() {
+        QFETCH(bool, pseudo);
         QFETCH(QString, layout);
         AppTree tree;
         copyDemoSet(tree);
-        writePseudoTranslation(tree.path("Language/Language.db"));
-        settings.setLanguage(QStringLiteral("Ger"));
+        if (pseudo) {
+            writePseudoTranslation(tree.path("Language/Language.db"));
+            settings.setLanguage(QStringLiteral("Ger"));
+        } else {
+            fs::copy(demoSet / "Language", tree.path("Language"), fs::copy_options::recursive);
+        }
         prepareLanguage(tree.appDir());
         RecordedBoxes boxes;
         TfrmFendra form(tree.appDir());
         form.show();
-        QCOMPARE(form.bitBtnClose->text(), lengthened("Close")); // the translation is in place
+        // The texts in place are the ones the row names.
+        QCOMPARE(form.bitBtnClose->text(), pseudo ? lengthened("Close") : QStringLiteral("Close"));
 
-        int cut = 0;
-        if (layout == "full") {
-            cut = checkFullLayout(form);
-        } else {
-            form.production = layout == "production";
-            form.compactLayout();
-            form.lblPhaseMessage->setCaption(lengthened("Connecting to the controller, please wait"));
-            checkCaptions(form, layout, cut);
-        }
-        // Some captions no longer fit: the test saw cut ones.
-        QVERIFY(cut > 0);
+        const int cut = checkLayout(form, layout);
+        if (pseudo)
+            QVERIFY(cut > 0); // the test saw captions that no longer fit
+        else
+            QCOMPARE(cut, 0);
     }
 };
 

@@ -46,8 +46,7 @@ int roomBeside(const QWidget* control, int designedWidth, bool growsLeft) {
     return growsLeft ? place.right() + 1 - limit : limit - place.left();
 }
 
-bool showWholeCaption(QWidget* control, QEvent* event, const QString& whole,
-                      const QString& shown) {
+bool showWholeCaption(QWidget* control, QEvent* event, const QString& whole, const QString& shown) {
     if (event->type() != QEvent::ToolTip || !control->toolTip().isEmpty() || shown == whole)
         return false;
     QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), whole, control);

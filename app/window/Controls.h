@@ -26,8 +26,7 @@ int roomBeside(const QWidget* control, int designedWidth, bool growsLeft);
 
 // The tool tip of a control whose caption is cut: the whole caption. True when
 // the event was that tool tip; a control's own tool tip goes first.
-bool showWholeCaption(QWidget* control, QEvent* event, const QString& whole,
-                      const QString& shown);
+bool showWholeCaption(QWidget* control, QEvent* event, const QString& whole, const QString& shown);
 
 // A label as the class library sizes it: an auto-sized label takes the width
 // of its text (keeping its right edge when it is right-aligned), as far as the
@@ -75,7 +74,8 @@ public:
     int captionRoom() const {
         QStyleOptionButton option;
         this->initStyleOption(&option);
-        int room = this->style()->subElementRect(ButtonParts<Button>::caption, &option, this).width();
+        int room =
+            this->style()->subElementRect(ButtonParts<Button>::caption, &option, this).width();
         if (!option.icon.isNull()) room -= option.iconSize.width() + iconGap;
         return room;
     }

@@ -76,7 +76,7 @@ bool TfrmFendra::parseCommandLine() {
         return setWebSiteDir(file) || refuse(KELMO::STR_MSG_SELECTED_FOLDER_NOT_EXISTS);
     if (setBinaryFile(false, file)) return true;
     return refuse(KELMO::fileExists(unquotedFileName(file)) ? wrongExtensionMessage()
-                                                             : missingFileMessage());
+                                                            : missingFileMessage());
 }
 
 void TfrmFendra::refuseProductionLine() {

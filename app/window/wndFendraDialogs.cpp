@@ -36,8 +36,7 @@ DialogStart startFor(const KELMO::Str& chosen, const KELMO::Str& productsFolder)
 // name cannot be told from what the dialog shows (the choice is then not taken).
 std::optional<KELMO::Str> chosenPath(const QString& shown) {
     const std::optional<KELMO::Str> path = pathOnDisk(shown);
-    if (!path)
-        KELMO::showError((MSG_UNUSABLE_NAME + "\n" + fromQ(shown)).toUnicodeString());
+    if (!path) KELMO::showError((MSG_UNUSABLE_NAME + "\n" + fromQ(shown)).toUnicodeString());
     return path;
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 // The names of the table, as bytes: each has a twin that a careless window would
 // take in its place (written beside it, with other content).
-const std::string latin1 = "caf\xe9.pxdb";         // not UTF-8: shown with U+FFFD
+const std::string latin1 = "caf\xe9.pxdb";           // not UTF-8: shown with U+FFFD
 const std::string replaced = "caf\xef\xbf\xbd.pxdb"; // ... and this is U+FFFD itself
 const std::string quoteInside = "a\"b.pxdb";
 const std::string withoutQuote = "ab.pxdb";
@@ -108,10 +108,11 @@ private slots:
               std::pair("spaces", spaces), std::pair("UTF-8", utf8)})
             for (const char* way : {"argument", "list", "dialog"})
                 for (const int op : {int{DwlOp::Download}, int{DwlOp::Upload}}) {
-                    if (op == DwlOp::Upload && QString(way) == "list") continue; // no list for uploads
-                    QTest::newRow(qPrintable(QString("%1, %2, %3")
-                                                 .arg(label, way,
-                                                      op == DwlOp::Upload ? "upload" : "download")))
+                    if (op == DwlOp::Upload && QString(way) == "list")
+                        continue; // no list for uploads
+                    QTest::newRow(qPrintable(
+                        QString("%1, %2, %3")
+                            .arg(label, way, op == DwlOp::Upload ? "upload" : "download")))
                         << qb(name) << QString(way) << op;
                 }
     }
@@ -179,10 +180,13 @@ private slots:
     // screen: the choice is refused and the earlier one stays.
     void aDialogNameThatCannotBeToldApartIsRefused_data() {
         QTest::addColumn<QByteArray>("shown"); // below the product folder
-        QTest::newRow("two files shown alike") << qb("caf\xef\xbf\xbd" "2.pxdb");
+        QTest::newRow("two files shown alike") << qb("caf\xef\xbf\xbd"
+                                                     "2.pxdb");
         QTest::newRow("a name and one with U+FFFD itself") << qb(replaced);
-        QTest::newRow("no such file") << qb("n\xef\xbf\xbd" "ne.pxdb");
-        QTest::newRow("a folder shown alike") << qb("d\xef\xbf\xbd" "/app.pxdb");
+        QTest::newRow("no such file") << qb("n\xef\xbf\xbd"
+                                            "ne.pxdb");
+        QTest::newRow("a folder shown alike") << qb("d\xef\xbf\xbd"
+                                                    "/app.pxdb");
     }
 
     void aDialogNameThatCannotBeToldApartIsRefused() {
@@ -190,7 +194,11 @@ private slots:
         Window window;
         auto& [tree, status, boxes, form] = window;
         FakeDialogs& dialogs = fakeDialogs(form);
-        for (const char* twin : {"caf\xe8" "2.pxdb", "caf\xe9" "2.pxdb", "d\xe8/app.pxdb", "d\xe9/app.pxdb"})
+        for (const char* twin : {"caf\xe8"
+                                 "2.pxdb",
+                                 "caf\xe9"
+                                 "2.pxdb",
+                                 "d\xe8/app.pxdb", "d\xe9/app.pxdb"})
             tree.write(std::string("Products/P/1.0/") + twin, "x");
         const std::string before = tree.at("Products/P/1.0/" + spaces);
         QVERIFY(form.setBinaryFile(false, before));
@@ -209,13 +217,20 @@ private slots:
     void quotesAroundTheNameAreNoPartOfIt_data() {
         QTest::addColumn<QString>("given"); // %1 stands for the product's version folder
         QTest::addColumn<QString>("taken"); // "" when refused
-        QTest::newRow("a quote inside") << "%1/a\"b.pxdb" << "%1/a\"b.pxdb";
-        QTest::newRow("in quotes") << "\"%1/ab.pxdb\"" << "%1/ab.pxdb";
-        QTest::newRow("a quote inside, in quotes") << "\"%1/a\"b.pxdb\"" << "%1/a\"b.pxdb";
-        QTest::newRow("spaces, in quotes") << "\"%1/my app v2.pxdb\"" << "%1/my app v2.pxdb";
-        QTest::newRow("a quote at the start only") << "\"%1/ab.pxdb" << "";
-        QTest::newRow("a quote at the end only") << "%1/ab.pxdb\"" << "";
-        QTest::newRow("quotes alone") << "\"\"" << "";
+        QTest::newRow("a quote inside") << "%1/a\"b.pxdb"
+                                        << "%1/a\"b.pxdb";
+        QTest::newRow("in quotes") << "\"%1/ab.pxdb\""
+                                   << "%1/ab.pxdb";
+        QTest::newRow("a quote inside, in quotes") << "\"%1/a\"b.pxdb\""
+                                                   << "%1/a\"b.pxdb";
+        QTest::newRow("spaces, in quotes") << "\"%1/my app v2.pxdb\""
+                                           << "%1/my app v2.pxdb";
+        QTest::newRow("a quote at the start only") << "\"%1/ab.pxdb"
+                                                   << "";
+        QTest::newRow("a quote at the end only") << "%1/ab.pxdb\""
+                                                 << "";
+        QTest::newRow("quotes alone") << "\"\""
+                                      << "";
     }
 
     void quotesAroundTheNameAreNoPartOfIt() {

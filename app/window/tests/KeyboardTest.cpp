@@ -69,8 +69,8 @@ private slots:
     void returnClicksTheFocusedButton_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("button");
-        for (const auto& [name, key] : {std::pair("Return", int{Qt::Key_Return}),
-                                        std::pair("Enter", int{Qt::Key_Enter})}) {
+        for (const auto& [name, key] :
+             {std::pair("Return", int{Qt::Key_Return}), std::pair("Enter", int{Qt::Key_Enter})}) {
             QTest::newRow(qPrintable(QString("%1 on Download").arg(name))) << key << "Download";
             QTest::newRow(qPrintable(QString("%1 on Close").arg(name))) << key << "Close";
         }
@@ -111,12 +111,15 @@ private slots:
         QFETCH(QString, action);
         Window window;
         auto& [tree, status, boxes, form] = window;
-        if (action == "upload") form.setChecked(form.optActionUpload, true);
-        if (action == "web") form.setChecked(form.optActionDownload_WEB, true);
+        QWidget* expected = form.lstExistingBinaryFile;
+        if (action == "upload") {
+            form.setChecked(form.optActionUpload, true);
+            expected = form.edtBinaryFile;
+        } else if (action == "web") {
+            form.setChecked(form.optActionDownload_WEB, true);
+            expected = form.edtWebSiteDir;
+        }
         activate(form);
-        QWidget* const expected = action == "list"     ? static_cast<QWidget*>(form.lstExistingBinaryFile)
-                                  : action == "upload" ? form.edtBinaryFile
-                                                       : form.edtWebSiteDir;
 
         std::set<QWidget*> stops;
         QTest::keyClick(&form, Qt::Key_Tab);
