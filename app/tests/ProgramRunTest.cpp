@@ -14,9 +14,11 @@
 #include <QTest>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <tuple>
 #include <sys/stat.h>
 
 using namespace window_testing;
@@ -118,6 +120,45 @@ std::string flashed(const sim::Controller& controller, Played played, std::size_
         bytes.resize(length);
     }
     return std::string(bytes.begin(), bytes.end());
+}
+
+// A folder's files and their bytes.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().native()] = fileText(entry.path());
+    return files;
+}
+
+// The demo's TK-200 with a flash range of 0x800 bytes, so that an upload reads little;
+// its controller's flash holds 0x5A before anything is written.
+constexpr std::uint32_t smallFlash = 0x800;
+
+void shrinkMode1Flash(const ProgramLayout& layout) {
+    const fs::path catalogue = layout.path("Config/hwconfig.xml");
+    std::string text = fileText(catalogue);
+    const std::string demo = "<MaxFLASH>0x0BFFFF</MaxFLASH>";
+    const std::size_t at = text.find(demo);
+    QVERIFY2(at != std::string::npos && text.find(demo, at + 1) == std::string::npos,
+             "the demo's TK-200 flash range");
+    text.replace(at, demo.size(), "<MaxFLASH>0x0807FF</MaxFLASH>");
+    std::ofstream(catalogue, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::function<void(sim::Controller&)> playingFilledMode1(const ProgramLayout& layout) {
+    const Processor processor =
+        demo::findProduct(layout.path("Config/hwconfig.xml").string(), "TK-200")->processor;
+    return [processor](sim::Controller& controller) {
+        sim::Mode1Setup setup;
+        setup.bootRate = processor.BIROMRate;
+        setup.kernelRate = processor.KernelRate;
+        setup.flashBase = static_cast<std::uint32_t>(processor.FlashBaseAddr);
+        setup.ranges = {{static_cast<std::uint32_t>(processor.MinFLASH),
+                         static_cast<std::uint32_t>(processor.MaxFLASH)}};
+        setup.flashFill = 0x5A;
+        controller.setMode1(setup);
+        controller.setIdentity({"TK-200", "TK2", 1});
+    };
 }
 
 } // namespace
@@ -231,6 +272,67 @@ private slots:
         QCOMPARE(QString::fromStdString(fileText(layout.report())), "ERROR\r\n" + refusal + "\r\n");
         const std::string trace = fileText(layout.path("app/Fendra6Rls.log"));
         QVERIFY(trace.find(QString(refusal).replace("\n", "\r\n").toStdString()) != std::string::npos);
+    }
+
+    // The file a line names is the file read or written, byte for byte: beside it
+    // lies the file a name converted through the screen, or stripped of its
+    // quotes, would have named instead.
+    void theFileNamedIsTheFileUsed_data() {
+        QTest::addColumn<QByteArray>("name");     // the file's name
+        QTest::addColumn<QByteArray>("argument"); // as the line gives it, %1 for the folder
+        QTest::addColumn<QByteArray>("twin");     // "" for none
+        QTest::addColumn<bool>("upload");
+        const std::tuple<const char*, const char*, const char*, const char*> names[] = {
+            {"Latin-1 byte", "caf\xe9.pxdb", "%1/caf\xe9.pxdb", "caf\xef\xbf\xbd.pxdb"},
+            {"quote inside", "a\"b.pxdb", "%1/a\"b.pxdb", "ab.pxdb"},
+            {"in enclosing quotes", "quoted.pxdb", "\"%1/quoted.pxdb\"", ""},
+            {"spaces", "my app v2.pxdb", "%1/my app v2.pxdb", ""},
+            {"UTF-8", "caf\xc3\xa9 \xce\xa9.pxdb", "%1/caf\xc3\xa9 \xce\xa9.pxdb", ""}};
+        for (const bool upload : {false, true})
+            for (const auto& [label, name, argument, twin] : names)
+                QTest::newRow(
+                    qPrintable(QString("%1, %2").arg(label, upload ? "upload" : "download")))
+                    << QByteArray(name) << QByteArray(argument) << QByteArray(twin) << upload;
+    }
+
+    void theFileNamedIsTheFileUsed() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, argument);
+        QFETCH(QByteArray, twin);
+        QFETCH(bool, upload);
+        ProgramLayout layout;
+        shrinkMode1Flash(layout);
+        const fs::path folder = layout.path("names");
+        fs::create_directories(folder);
+        const std::string image = fileText(layout.path("Products/TK100/1.1/tk100_app.pxdb"));
+        const std::string named = upload ? std::string("old content") : image;
+        std::ofstream(folder / name.toStdString(), std::ios::binary) << named;
+        if (!twin.isEmpty())
+            std::ofstream(folder / twin.toStdString(), std::ios::binary)
+                << std::string(image.rbegin(), image.rend());
+        const std::map<std::string, std::string> before = filesIn(folder);
+        sim::ServedController served(99, layout.ports(),
+                                     upload ? playingFilledMode1(layout)
+                                            : playing(layout, "TK-100", Played::Mode0));
+
+        std::string line = argument.toStdString();
+        line.replace(line.find("%1"), 2, folder.string());
+        const Program run =
+            layout.run({upload ? "TK-200" : "TK-100", "99", line, upload ? "-u" : "-d", "-prod"});
+
+        QCOMPARE(run.exitCode, 0);
+        const std::string report = fileText(layout.report());
+        QVERIFY2(report.starts_with("OK\r\n"), (report + run.err).c_str());
+        std::map<std::string, std::string> after = filesIn(folder);
+        if (upload) {
+            const bVect flash = served.controller().mode1State().flash().read(0x080000, smallFlash);
+            QCOMPARE(after[name.toStdString()], std::string(flash.begin(), flash.end()));
+            QCOMPARE(after[name.toStdString()], std::string(smallFlash, '\x5A'));
+            after[name.toStdString()] = named; // no other file appeared or changed
+        } else {
+            QVERIFY(flashed(served.controller(), Played::Mode0, image.size()) == image);
+        }
+        QVERIFY(after == before);
     }
 
     // Whatever the saved settings hold, a line naming a listed product, a listed

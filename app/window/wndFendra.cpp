@@ -39,6 +39,7 @@ TfrmFendra::TfrmFendra(const KELMO::Str& appDir)
     edtWebSiteFile->move(edtWebSiteFile->x(), edtWebSiteDir->y());
     for (QRadioButton* option : {rbDownloadAll_WEB, rbDownloadSingle_WEB})
         option->move(chkUseExistingFile->x(), option->y());
+    fitCaptions();
 
     const KELMO::Str cataloguePath = appDir + "../Config/" + HWCONFIG_FILE;
     cmbSelectComPort->clear();

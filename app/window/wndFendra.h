@@ -5,6 +5,7 @@
 // are one unit and include this header, never each other.
 
 #include "DesignFrame.h"
+#include "PathEdit.h"
 #include "ProductionReport.h"
 
 #include "catalogue/Product.h"
@@ -35,6 +36,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class TCGauge;
 class TLabel;
 class WindowDialogs;
@@ -215,12 +217,12 @@ public:
     QRadioButton* rbDownloadSingle_WEB = nullptr;
     QTreeWidget* lstExistingBinaryFile = nullptr;
     TLabel* lblSelectBinary = nullptr;
-    QLineEdit* edtBinaryFile = nullptr;
+    TPathEdit* edtBinaryFile = nullptr;
     QPushButton* btnOpenBinaryFile = nullptr;
     TLabel* lblWebSiteDir = nullptr;
-    QLineEdit* edtWebSiteDir = nullptr;
+    TPathEdit* edtWebSiteDir = nullptr;
     QPushButton* btnWebSiteDir = nullptr;
-    QLineEdit* edtWebSiteFile = nullptr;
+    TPathEdit* edtWebSiteFile = nullptr;
     QPushButton* bitBtnFormat_WEB = nullptr;
     // Status and buttons.
     TLabel* lblCaptionSelectedFile = nullptr;
@@ -265,6 +267,8 @@ private:
     void createStatusArea();
     // The scroll range follows the visible controls, as the form's automatic scrolling does.
     void updateScrollRange();
+    // Every caption takes the room its control has where it stands now (wndFendraLayout.cpp).
+    void fitCaptions();
 
     // User events (wndFendraEvents.cpp).
     void connectUserEvents();
@@ -283,6 +287,8 @@ private:
     void applyStoredPassword(const std::string& password);
     // The file-name part of the current selection, shown below the groups.
     void showSelectedFileName();
+    // The full path of a row of the file list, as the bytes the folder gave.
+    static KELMO::Str rowPath(const QTreeWidgetItem* row);
     // The product picture, or none; the frame around it follows its size.
     void showPicture(const KELMO::Str& path);
 

@@ -3,6 +3,7 @@
 #include "wndFendra.h"
 
 #include "Controls.h"
+#include "FileNames.h"
 #include "wndCustomMessage.h"
 #include "wndFendraTexts.h"
 
@@ -83,9 +84,8 @@ bool TfrmFendra::parseCommandLine() {
     if (optActionDownload_WEB->isChecked())
         return setWebSiteDir(file) || refuse(KELMO::STR_MSG_SELECTED_FOLDER_NOT_EXISTS);
     if (setBinaryFile(false, file)) return true;
-    KELMO::Str unquoted = file;
-    unquoted.replaceAll("\"", "");
-    return refuse(KELMO::fileExists(unquoted) ? wrongExtensionMessage() : missingFileMessage());
+    return refuse(KELMO::fileExists(unquotedFileName(file)) ? wrongExtensionMessage()
+                                                            : missingFileMessage());
 }
 
 void TfrmFendra::refuseProductionLine() {

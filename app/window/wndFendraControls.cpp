@@ -120,6 +120,8 @@ void TfrmFendra::createControls() {
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The form's own scrolling is no control: Tab passes it by.
+    scroller->setFocusPolicy(Qt::NoFocus);
     canvas = new QWidget;
     canvas->resize(frame.clientWidth(565), frame.clientHeight(735));
     scroller->setWidget(canvas);
@@ -133,9 +135,7 @@ void TfrmFendra::createControls() {
     createConnectionGroup();
     createFileGroup();
     createStatusArea();
-    for (QAbstractButton* option : findChildren<QAbstractButton*>())
-        if (qobject_cast<QCheckBox*>(option) || qobject_cast<QRadioButton*>(option))
-            fitCaption(option);
+    fitCaptions();
     updateScrollRange();
 }
 
@@ -182,10 +182,10 @@ void TfrmFendra::createProductGroup() {
 
 void TfrmFendra::createActionGroup() {
     grpAction = group(canvas, 10, 192, 529, 68, " Action ");
-    optActionDownload = button<QRadioButton>(grpAction, 24, 18, 97, 17, "Download");
-    optActionUpload = button<QRadioButton>(grpAction, 24, 40, 97, 17, "Upload");
-    optActionDownload_WEB = button<QRadioButton>(grpAction, 356, 18, 170, 17, "Download WebSite");
-    optActionDownloadZAVI = button<QRadioButton>(grpAction, 356, 40, 169, 17, "Download ZAVI");
+    optActionDownload = button<TRadioButton>(grpAction, 24, 18, 97, 17, "Download");
+    optActionUpload = button<TRadioButton>(grpAction, 24, 40, 97, 17, "Upload");
+    optActionDownload_WEB = button<TRadioButton>(grpAction, 356, 18, 170, 17, "Download WebSite");
+    optActionDownloadZAVI = button<TRadioButton>(grpAction, 356, 40, 169, 17, "Download ZAVI");
     optActionDownloadZAVI->hide();
     lblActionDownloadHint =
         label(grpAction, 125, 19, 184, "(write the application into the controller)");
@@ -213,19 +213,19 @@ void TfrmFendra::createConnectionGroup() {
     btnRefreshCOMlist->setAutoRaise(true);
     btnRefreshCOMlist->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     btnRefreshCOMlist->setToolTip(QStringLiteral("Refresh list of COM port"));
-    chkFullDownload = button<QCheckBox>(tbsLocalConnection, 8, 32, 249, 17, "Full Download");
+    chkFullDownload = button<TCheckBox>(tbsLocalConnection, 8, 32, 249, 17, "Full Download");
     chkCheckFlashAfterDownload =
-        button<QCheckBox>(tbsLocalConnection, 8, 56, 249, 17, "Check flash after download");
+        button<TCheckBox>(tbsLocalConnection, 8, 56, 249, 17, "Check flash after download");
     chkSkipHwComp =
-        button<QCheckBox>(tbsLocalConnection, 272, 56, 129, 17, "Skip Hw Compatibility");
+        button<TCheckBox>(tbsLocalConnection, 272, 56, 129, 17, "Skip Hw Compatibility");
     setFontColor(chkSkipHwComp, clBlack);
     chkSkipHwComp->hide();
     grpProgramMode = group(tbsLocalConnection, 271, 0, 241, 49, "Program Mode");
-    optPrgModeAuto = button<QRadioButton>(grpProgramMode, 8, 12, 97, 17, "Auto");
+    optPrgModeAuto = button<TRadioButton>(grpProgramMode, 8, 12, 97, 17, "Auto");
     optPrgModeAuto->setChecked(true);
-    optPrgModeDTR = button<QRadioButton>(grpProgramMode, 8, 30, 97, 17, "Based on DTR");
-    optPrgModeDTR_RTS = button<QRadioButton>(grpProgramMode, 112, 12, 121, 17, "Based on DTR-RTS");
-    optPrgModeManual = button<QRadioButton>(grpProgramMode, 112, 30, 65, 17, "Manual");
+    optPrgModeDTR = button<TRadioButton>(grpProgramMode, 8, 30, 97, 17, "Based on DTR");
+    optPrgModeDTR_RTS = button<TRadioButton>(grpProgramMode, 112, 12, 121, 17, "Based on DTR-RTS");
+    optPrgModeManual = button<TRadioButton>(grpProgramMode, 112, 30, 65, 17, "Manual");
 
     tbsRemoteConnection = new QWidget;
     pgControlConnection->addTab(tbsRemoteConnection, QStringLiteral("Remote"));
@@ -240,20 +240,20 @@ void TfrmFendra::createConnectionGroup() {
     edtPassword->setEchoMode(QLineEdit::Password);
 
     chbShowReportAfterDwl =
-        button<QCheckBox>(grpConnection, 15, 126, 241, 17, "Show Report After Download");
+        button<TCheckBox>(grpConnection, 15, 126, 241, 17, "Show Report After Download");
     boldCaptionOnly(grpConnection);
 }
 
 void TfrmFendra::createFileGroup() {
     grpSelectFile = group(canvas, 10, 419, 529, 150, " Binary File ");
-    chkUseExistingFile = button<QCheckBox>(grpSelectFile, 16, 18, 129, 17, "Use Existing File");
+    chkUseExistingFile = button<TCheckBox>(grpSelectFile, 16, 18, 129, 17, "Use Existing File");
     chkUseExistingFile->setChecked(true);
-    rbDownloadAll_WEB = button<QRadioButton>(grpSelectFile, 140, 18, 182, 17, "Download all file");
+    rbDownloadAll_WEB = button<TRadioButton>(grpSelectFile, 140, 18, 182, 17, "Download all file");
     rbDownloadAll_WEB->setChecked(true);
     rbDownloadSingle_WEB =
-        button<QRadioButton>(grpSelectFile, 140, 40, 182, 17, "Download a single file");
+        button<TRadioButton>(grpSelectFile, 140, 40, 182, 17, "Download a single file");
 
-    lstExistingBinaryFile = place<QTreeWidget>(grpSelectFile, 16, 42, 497, 97);
+    lstExistingBinaryFile = place<TListView>(grpSelectFile, 16, 42, 497, 97);
     lstExistingBinaryFile->setColumnCount(3);
     lstExistingBinaryFile->setHeaderLabels(
         {QStringLiteral("Controller"), QStringLiteral("Version"), QStringLiteral("File Name")});
@@ -272,17 +272,17 @@ void TfrmFendra::createFileGroup() {
     lstExistingBinaryFile->setTextElideMode(Qt::ElideMiddle);
 
     lblSelectBinary = label(grpSelectFile, 16, 55, 62, "Select Binary");
-    edtBinaryFile = place<QLineEdit>(grpSelectFile, 32, 70, 445, 21);
-    btnOpenBinaryFile = button<QPushButton>(grpSelectFile, 477, 69, 21, 21, "...");
+    edtBinaryFile = place<TPathEdit>(grpSelectFile, 32, 70, 445, 21);
+    btnOpenBinaryFile = button<TButton>(grpSelectFile, 477, 69, 21, 21, "...");
     lblWebSiteDir = label(grpSelectFile, 16, 70, 109, "Select Web Site Folder");
-    edtWebSiteDir = place<QLineEdit>(grpSelectFile, 32, 85, 445, 21);
-    btnWebSiteDir = button<QPushButton>(grpSelectFile, 477, 84, 21, 21, "...");
-    edtWebSiteFile = place<QLineEdit>(grpSelectFile, 32, 93, 445, 21);
+    edtWebSiteDir = place<TPathEdit>(grpSelectFile, 32, 85, 445, 21);
+    btnWebSiteDir = button<TButton>(grpSelectFile, 477, 84, 21, 21, "...");
+    edtWebSiteFile = place<TPathEdit>(grpSelectFile, 32, 93, 445, 21);
     for (QWidget* hidden : std::initializer_list<QWidget*>{
              lblSelectBinary, edtBinaryFile, btnOpenBinaryFile, lblWebSiteDir, edtWebSiteDir,
              btnWebSiteDir, edtWebSiteFile})
         hidden->hide();
-    bitBtnFormat_WEB = button<QPushButton>(grpSelectFile, 15, 116, 112, 25, "Erase Web Site");
+    bitBtnFormat_WEB = button<TButton>(grpSelectFile, 15, 116, 112, 25, "Erase Web Site");
     boldCaptionOnly(grpSelectFile);
 }
 
@@ -329,11 +329,11 @@ void TfrmFendra::createStatusArea() {
     Bevel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
     imgProgress = place<QLabel>(canvas, 491, 660, 49, 29);
 
-    bitBtnDownload = button<QPushButton>(canvas, 51, 660, 86, 25, "Download");
+    bitBtnDownload = button<TButton>(canvas, 51, 660, 86, 25, "Download");
     bitBtnDownload->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    bitBtnAbort = button<QPushButton>(canvas, 237, 660, 78, 25, "Abort");
+    bitBtnAbort = button<TButton>(canvas, 237, 660, 78, 25, "Abort");
     bitBtnAbort->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
     bitBtnAbort->setEnabled(false);
-    bitBtnClose = button<QPushButton>(canvas, 407, 660, 75, 25, "Close");
+    bitBtnClose = button<TButton>(canvas, 407, 660, 75, 25, "Close");
     bitBtnClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 }

@@ -2,6 +2,7 @@
 #include "wndFendra.h"
 
 #include "Controls.h"
+#include "FileNames.h"
 #include "WindowDialogs.h"
 #include "wndFendraTexts.h"
 
@@ -11,6 +12,7 @@
 #include "ctrlOrb/ClassLibrary.h"
 #include "ctrlOrb/SuiteConstants.h"
 #include "foundation/FileExists.h"
+#include "foundation/MessageBoxes.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -30,6 +32,14 @@ DialogStart startFor(const KELMO::Str& chosen, const KELMO::Str& productsFolder)
     return {toQ(KELMO::Str(chosen.substr(0, chosen.size() - name.size()))), toQ(name)};
 }
 
+// The bytes of a name a dialog gave; nothing, after the user is told, when the
+// name cannot be told from what the dialog shows (the choice is then not taken).
+std::optional<KELMO::Str> chosenPath(const QString& shown) {
+    const std::optional<KELMO::Str> path = pathOnDisk(shown);
+    if (!path) KELMO::showError((MSG_UNUSABLE_NAME + "\n" + fromQ(shown)).toUnicodeString());
+    return path;
+}
+
 } // namespace
 
 void TfrmFendra::setDialogs(std::unique_ptr<WindowDialogs> replacement) {
@@ -37,15 +47,16 @@ void TfrmFendra::setDialogs(std::unique_ptr<WindowDialogs> replacement) {
 }
 
 void TfrmFendra::btnOpenBinaryFileClick(QObject*) {
-    const DialogStart start = startFor(fromQ(edtBinaryFile->text()), appDir + "../Products/");
+    const DialogStart start = startFor(edtBinaryFile->path(), appDir + "../Products/");
     if (const auto choice = dialogs->openFile(this, toQ(openDlgFilter), openDlgFilterIndex,
                                               start.folder, start.fileName)) {
         openDlgFilterIndex = choice->filterIndex;
-        KELMO::Str name = fromQ(choice->path);
-        // The binary-file entry is the second one; any other adds the suite's extension.
-        if (KELMO::CTRLORB::ExtractFileExt(name).empty())
-            name += choice->filterIndex == 2 ? KELMO::Str(".bin") : KELMO::CTRLORB::EXT_PXDB;
-        edtBinaryFile->setText(toQ(name));
+        if (std::optional<KELMO::Str> name = chosenPath(choice->path)) {
+            // The binary-file entry is the second one; any other adds the suite's extension.
+            if (KELMO::CTRLORB::ExtractFileExt(*name).empty())
+                *name += choice->filterIndex == 2 ? KELMO::Str(".bin") : KELMO::CTRLORB::EXT_PXDB;
+            edtBinaryFile->setPath(*name);
+        }
     }
     showSelectedFileName();
 }
@@ -53,20 +64,24 @@ void TfrmFendra::btnOpenBinaryFileClick(QObject*) {
 void TfrmFendra::btnWebSiteDirClick(QObject*) {
     if (rbDownloadAll_WEB->isChecked()) {
         const KELMO::Str folder =
-            browseForFolder(this, STR_SELECT_WEB_SITE_FOLDER, fromQ(edtWebSiteDir->text()));
-        if (!folder.empty()) edtWebSiteDir->setText(toQ(folder));
+            browseForFolder(this, STR_SELECT_WEB_SITE_FOLDER, edtWebSiteDir->path());
+        if (!folder.empty()) edtWebSiteDir->setPath(folder);
     } else if (rbDownloadSingle_WEB->isChecked()) {
-        const DialogStart start = startFor(fromQ(edtWebSiteFile->text()), appDir + "../Products/");
+        const DialogStart start = startFor(edtWebSiteFile->path(), appDir + "../Products/");
         if (const auto choice = dialogs->openFile(this, toQ(openDialogWebFileFilter), 1,
                                                   start.folder, start.fileName))
-            edtWebSiteFile->setText(choice->path);
+            if (const std::optional<KELMO::Str> file = chosenPath(choice->path))
+                edtWebSiteFile->setPath(*file);
     }
     showSelectedFileName();
 }
 
 KELMO::Str TfrmFendra::browseForFolder(QWidget* owner, KELMO::Str title, KELMO::Str initialFolder) {
     const QString start = KELMO::directoryExists(initialFolder) ? toQ(initialFolder) : QString();
-    return fromQ(dialogs->pickFolder(owner, toQ(title), start));
+    const QString chosen = dialogs->pickFolder(owner, toQ(title), start);
+    if (chosen.isEmpty()) return KELMO::Str();
+    // A folder whose name cannot be kept is no choice: as if cancelled.
+    return chosenPath(chosen).value_or(KELMO::Str());
 }
 
 void TfrmFendra::lblTolvekSiteClick(QObject*) {

@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,13 +52,21 @@ void TfrmFendra::connectUserEvents() {
     onClick(btnRefreshCOMlist, &TfrmFendra::btnRefreshCOMlistClick);
     connect(cmbProductType, &QComboBox::activated, this,
             [this] { runUserEvent(&TfrmFendra::cmbProductTypeChange, cmbProductType); });
-    connect(lstExistingBinaryFile, &QTreeWidget::itemClicked, this, [this] {
+    // A row chosen with the keyboard is chosen as well as one clicked.
+    connect(lstExistingBinaryFile, &QTreeWidget::itemSelectionChanged, this, [this] {
         runUserEvent(&TfrmFendra::lstExistingBinaryFileClick, lstExistingBinaryFile);
     });
+    // The label names the file the operation will use, typed ones too.
+    for (TPathEdit* edit : {edtBinaryFile, edtWebSiteDir, edtWebSiteFile})
+        connect(edit, &QLineEdit::textChanged, this, [this] { showSelectedFileName(); });
     // Code changes the page only through setActivePage, which keeps this signal quiet.
     connect(pgControlConnection, &QTabWidget::currentChanged, this,
             [this] { runUserEvent(&TfrmFendra::pgControlConnectionChange, pgControlConnection); });
     lblTolvekSite->installEventFilter(this);
+    // Return and Enter click a focused button, as Space does.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))
+            button->installEventFilter(this);
 }
 
 void TfrmFendra::onClick(QAbstractButton* button, Handler handler) {
@@ -102,6 +112,15 @@ void TfrmFendra::setActivePage(QWidget* page) {
 }
 
 bool TfrmFendra::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            // One click per press: a held key must not start a second operation.
+            if (!key->isAutoRepeat()) button->click();
+            return true;
+        }
+    }
     if (watched == lblTolvekSite) {
         switch (event->type()) {
         case QEvent::MouseButtonRelease:

@@ -171,9 +171,10 @@ bool TfrmFendra::loadIniFile(const KELMO::Str& path) {
          [this](const StoredSettings& stored) {
              setChecked(chkUseExistingFile, stored.integer("UseExistingFile", 1) == 1);
          }},
+        // Paths come back as the bytes they were saved as, UTF-8 or not: the same files.
         {"BinaryFileName",
          [this](const StoredSettings& stored) {
-             edtBinaryFile->setText(stored.text("BinaryFileName", ""));
+             edtBinaryFile->setPath(stored.raw("BinaryFileName"));
          }},
         {"BinaryFileIdx",
          [this](const StoredSettings& stored) {
@@ -181,11 +182,11 @@ bool TfrmFendra::loadIniFile(const KELMO::Str& path) {
          }},
         {"WebSiteDir",
          [this](const StoredSettings& stored) {
-             edtWebSiteDir->setText(stored.text("WebSiteDir", ""));
+             edtWebSiteDir->setPath(stored.raw("WebSiteDir"));
          }},
         {"WebSiteFile",
          [this](const StoredSettings& stored) {
-             edtWebSiteFile->setText(stored.text("WebSiteFile", ""));
+             edtWebSiteFile->setPath(stored.raw("WebSiteFile"));
          }},
         {"WebSiteAll_Single",
          [this](const StoredSettings& stored) {
@@ -256,10 +257,11 @@ bool TfrmFendra::saveIniFile(const KELMO::Str& path) {
         writeTextValue(ini, "Password", storedPassword(edtPassword->text(), keptPassword));
         integer("ShowDownloadReport", 0);
         integer("UseExistingFile", chkUseExistingFile->isChecked());
-        text("BinaryFileName", edtBinaryFile->text());
+        // A path as its bytes, not as the edit shows it.
+        writeTextValue(ini, "BinaryFileName", edtBinaryFile->path());
         integer("BinaryFileIdx", selectedRow(lstExistingBinaryFile));
-        text("WebSiteDir", edtWebSiteDir->text());
-        text("WebSiteFile", edtWebSiteFile->text());
+        writeTextValue(ini, "WebSiteDir", edtWebSiteDir->path());
+        writeTextValue(ini, "WebSiteFile", edtWebSiteFile->path());
         integer("WebSiteAll_Single", rbDownloadAll_WEB->isChecked() ? 0 : 1);
     } catch (...) {
         complete = false; // the keys written so far are saved all the same

@@ -9,8 +9,10 @@
 #include "foundation/ProductVersion.h"
 #include "texts/Commonlangstr.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QShowEvent>
 
@@ -81,6 +83,15 @@ void TfrmFendra::updateScrollRange() {
     pnlBottomCustom->resize(canvas->width(), pnlBottomCustom->height());
     scroller->setVerticalScrollBarPolicy(extent > height() ? Qt::ScrollBarAlwaysOn
                                                            : Qt::ScrollBarAlwaysOff);
+}
+
+void TfrmFendra::fitCaptions() {
+    for (QAbstractButton* option : findChildren<QAbstractButton*>())
+        if (qobject_cast<QCheckBox*>(option) || qobject_cast<QRadioButton*>(option))
+            fitCaption(option);
+    // TLabel has no meta-object of its own: findChildren would take every QLabel for one.
+    for (QLabel* label : findChildren<QLabel*>())
+        if (auto* caption = dynamic_cast<TLabel*>(label)) caption->setCaption(caption->caption());
 }
 
 void TfrmFendra::showEvent(QShowEvent* event) {

@@ -136,7 +136,7 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
             params["OnlyFormat_WEB"] = "0";
             const bool single = rbDownloadSingle_WEB->isChecked();
             params["DwlSingleFile_WEB"] = single;
-            const KELMO::Str path = fromQ(single ? edtWebSiteFile->text() : edtWebSiteDir->text());
+            const KELMO::Str path = single ? edtWebSiteFile->path() : edtWebSiteDir->path();
             if (const KELMO::Str refusal = webSiteRefusal(path, single); !refusal.empty()) {
                 endRefusedAttempt(refusal);
                 KELMO::showError(refusal.toUnicodeString());

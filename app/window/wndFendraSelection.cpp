@@ -143,15 +143,14 @@ void TfrmFendra::pgControlConnectionChange(QObject*) {
 }
 
 KELMO::Str TfrmFendra::getSelectedFile() {
-    if (optActionUpload->isChecked()) return fromQ(edtBinaryFile->text());
+    if (optActionUpload->isChecked()) return edtBinaryFile->path();
     if (optActionDownload_WEB->isChecked())
-        return fromQ(rbDownloadSingle_WEB->isChecked() ? edtWebSiteFile->text()
-                                                       : edtWebSiteDir->text());
+        return rbDownloadSingle_WEB->isChecked() ? edtWebSiteFile->path() : edtWebSiteDir->path();
     if (chkUseExistingFile->isChecked()) {
         const QList<QTreeWidgetItem*> rows = lstExistingBinaryFile->selectedItems();
-        return rows.isEmpty() ? KELMO::Str() : fromQ(rows.first()->text(2));
+        return rows.isEmpty() ? KELMO::Str() : rowPath(rows.first());
     }
-    return fromQ(edtBinaryFile->text());
+    return edtBinaryFile->path();
 }
 
 void TfrmFendra::showSelectedFileName() {

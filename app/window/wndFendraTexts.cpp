@@ -14,6 +14,9 @@ KELMO::Str OEM_NAME("TOLVEK");
 const KELMO::Str MAKER_SITE("www.tolvek.example");
 // Shown, untranslated, while an aborted operation has not ended yet.
 const KELMO::Str MSG_WAITING_FOR_ABORT("Waiting for trasmission abort (this takes a few seconds) ...");
+// Shown, untranslated, before the name a dialog showed, when no one file has that name.
+const KELMO::Str MSG_UNUSABLE_NAME("The chosen name cannot be used!\nThe dialog does not show its "
+                                   "bytes as they are: rename the file or choose another.");
 
 KELMO::Str missingFileMessage() {
     return KELMO::STR_MSG_FILE_NOT_FOUND + "!\n" + STR_MSG_SELECT_AN_EXISTING_FILE + ".";

@@ -16,6 +16,8 @@ extern KELMO::Str OEM_NAME;
 extern const KELMO::Str MAKER_SITE;
 // The warning of an abort request, shown until the aborted operation has ended.
 extern const KELMO::Str MSG_WAITING_FOR_ABORT;
+// The refusal of a dialog's choice whose bytes cannot be told from the name it shows.
+extern const KELMO::Str MSG_UNUSABLE_NAME;
 
 // The refusals of a chosen application file, as the window shows them.
 KELMO::Str missingFileMessage();
