@@ -2,7 +2,7 @@
 
 #include "CataloguePath.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "ctrlOrb/SuiteConstants.h"
 #include "foundation/Language.h"
 #include "platform/PlatformError.h"

@@ -1,7 +1,7 @@
 #include "DwlOrb.h"
 
 #include "ApplicationImage.h"
-#include "ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "Comportmng.h"
 #include "texts/Commonlangstr.h"
 #include "EngineLog.h"

@@ -4,7 +4,7 @@
 
 #include "app/TColor.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "platform/PlatformError.h"
 
 #include <QFrame>

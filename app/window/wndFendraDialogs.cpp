@@ -8,7 +8,7 @@
 #include "app/QtText.h"
 #include "app/TColor.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "ctrlOrb/SuiteConstants.h"
 #include "foundation/FileExists.h"
 

@@ -6,7 +6,7 @@
 #include "app/QtText.h"
 
 #include "catalogue/ProductFiles.h"
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "ctrlOrb/SuiteConstants.h"
 #include "foundation/FileExists.h"
 #include "foundation/MessageBoxes.h"

@@ -5,7 +5,7 @@
 #include "app/ExceptionDisplay.h"
 #include "app/QtText.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "ctrlOrb/DwlTypes.h"
 #include "foundation/Lzrw.h"
 #include "foundation/TraceLog.h"

@@ -15,7 +15,7 @@
 #include "app/QtText.h"
 
 #include "ctrlOrb/ApplicationImage.h"
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
 #include "ctrlOrb/SuiteConstants.h"

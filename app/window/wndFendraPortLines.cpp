@@ -4,7 +4,7 @@
 
 #include "app/QtText.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "modbus/ModbusMaster.h"
 #include "platform/Clock.h"
 

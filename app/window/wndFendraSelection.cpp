@@ -7,7 +7,7 @@
 
 #include "app/QtText.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "foundation/FileExists.h"
 #include "texts/Commonlangstr.h"
 

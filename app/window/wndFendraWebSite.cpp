@@ -2,7 +2,7 @@
 // controller's drive, and every name that will be sent can be sent.
 #include "wndFendra.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "ctrlOrb/WebSiteFiles.h"
 #include "foundation/FileExists.h"
 #include "texts/Commonlangstr.h"

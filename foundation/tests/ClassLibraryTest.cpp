@@ -1,4 +1,4 @@
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 
 #include "platform/PlatformError.h"
 
