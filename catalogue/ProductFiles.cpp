@@ -1,8 +1,8 @@
 #include "ProductFiles.h"
 
-#include "ctrlOrb/SuiteConstants.h"
 #include "foundation/FileExists.h"
 #include "foundation/FolderListing.h"
+#include "foundation/SuiteFormats.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ KELMO::Str withSlash(const KELMO::Str& dir) {
 }
 
 bool isApplicationFileName(const KELMO::Str& name) {
-    return KELMO::wildcardMatch("*.bin", name) || KELMO::wildcardMatch("*" + KELMO::CTRLORB::EXT_PXDB, name);
+    return KELMO::wildcardMatch("*.bin", name) || KELMO::wildcardMatch("*" + KELMO::EXT_PXDB, name);
 }
 
 } // namespace

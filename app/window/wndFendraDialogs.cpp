@@ -9,7 +9,7 @@
 #include "app/TColor.h"
 
 #include "foundation/ClassLibrary.h"
-#include "ctrlOrb/SuiteConstants.h"
+#include "foundation/SuiteFormats.h"
 #include "foundation/FileExists.h"
 
 #include <QLineEdit>
@@ -26,7 +26,7 @@ struct DialogStart {
 // preset, or in the products folder when nothing is chosen yet.
 DialogStart startFor(const KELMO::Str& chosen, const KELMO::Str& productsFolder) {
     if (chosen.empty()) return {toQ(productsFolder), QString()};
-    const KELMO::Str name = KELMO::CTRLORB::ExtractFileName(chosen);
+    const KELMO::Str name = KELMO::ExtractFileName(chosen);
     return {toQ(KELMO::Str(chosen.substr(0, chosen.size() - name.size()))), toQ(name)};
 }
 
@@ -43,8 +43,8 @@ void TfrmFendra::btnOpenBinaryFileClick(QObject*) {
         openDlgFilterIndex = choice->filterIndex;
         KELMO::Str name = fromQ(choice->path);
         // The binary-file entry is the second one; any other adds the suite's extension.
-        if (KELMO::CTRLORB::ExtractFileExt(name).empty())
-            name += choice->filterIndex == 2 ? KELMO::Str(".bin") : KELMO::CTRLORB::EXT_PXDB;
+        if (KELMO::ExtractFileExt(name).empty())
+            name += choice->filterIndex == 2 ? KELMO::Str(".bin") : KELMO::EXT_PXDB;
         edtBinaryFile->setText(toQ(name));
     }
     showSelectedFileName();

@@ -7,7 +7,7 @@
 
 #include "catalogue/ProductFiles.h"
 #include "foundation/ClassLibrary.h"
-#include "ctrlOrb/SuiteConstants.h"
+#include "foundation/SuiteFormats.h"
 #include "foundation/FileExists.h"
 #include "foundation/MessageBoxes.h"
 
@@ -30,8 +30,8 @@ void TfrmFendra::fillBinaryFileList(KELMO::Str folder, KELMO::Str name) {
 bool TfrmFendra::setBinaryFile(bool showErrors, KELMO::Str path) {
     path.replaceAll("\"", "");
     if (!KELMO::fileExists(path)) return false;
-    const KELMO::Str extension = KELMO::CTRLORB::ExtractFileExt(path);
-    if (extension != ".bin" && extension != KELMO::CTRLORB::EXT_PXDB) {
+    const KELMO::Str extension = KELMO::ExtractFileExt(path);
+    if (extension != ".bin" && extension != KELMO::EXT_PXDB) {
         if (showErrors) KELMO::showError((STR_MSG_UNKNOWN_FORMAT_FILE + "!").toUnicodeString());
         return false;
     }

@@ -155,5 +155,5 @@ KELMO::Str TfrmFendra::getSelectedFile() {
 }
 
 void TfrmFendra::showSelectedFileName() {
-    lblSelectedFile->setCaption(toQ(KELMO::CTRLORB::ExtractFileName(getSelectedFile())));
+    lblSelectedFile->setCaption(toQ(KELMO::ExtractFileName(getSelectedFile())));
 }

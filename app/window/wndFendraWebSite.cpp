@@ -49,7 +49,7 @@ bool tooLarge(const KELMO::Str& path, bool isFile) {
 // The refusal of the first name that cannot be sent, or "".
 KELMO::Str nameRefusal(const KELMO::Str& path, bool isFile) {
     const std::vector<KELMO::Str> names =
-        isFile ? std::vector<KELMO::Str>{KELMO::CTRLORB::ExtractFileName(path)}
+        isFile ? std::vector<KELMO::Str>{KELMO::ExtractFileName(path)}
                : KELMO::CTRLORB::webSiteFileNames(path);
     for (const KELMO::Str& name : names) {
         switch (KELMO::CTRLORB::webFileNameFault(name)) {

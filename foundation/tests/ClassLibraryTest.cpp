@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace KELMO::CTRLORB;
+using namespace KELMO;
 
 TEST(ClassLibrary, StrToIntReadsWholeNumbersOnly) {
     EXPECT_EQ(StrToInt("7"), 7);
