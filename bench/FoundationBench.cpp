@@ -1,7 +1,7 @@
 // Times the foundation operations whose cost grows with their input: deleting
 // many occurrences from a long text, walking the children of a wide XML element,
-// reading and writing a settings document of many sections and listing the
-// leaves of a deep folder tree.
+// reading and writing a settings document of many sections, and listing the
+// leaves of a deep folder tree and of folders that links reach by many routes.
 // Usage: foundation_bench [scale (1)]: every size is multiplied by the scale.
 
 #include "foundation/FolderListing.h"
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -56,8 +57,18 @@ void xmlWalkBench(std::size_t scale) {
     std::printf("XML walk: %d children in %.3f s\n", seen, s);
 }
 
-void folderListingBench(std::size_t levels) {
-    const fs::path top = fs::temp_directory_path() / ("foundation_bench." + std::to_string(::getpid()));
+// A fresh folder for one figure, removed by the caller.
+fs::path benchFolder(const char* name) {
+    return fs::temp_directory_path() / ("foundation_bench." + std::to_string(::getpid()) + "." + name);
+}
+
+void touch(const fs::path& path) {
+    if (std::FILE* file = std::fopen(path.c_str(), "w")) std::fclose(file);
+}
+
+// The leaf of a chain of folders that many levels deep; the seconds the listing took.
+double folderChainBench(std::size_t levels) {
+    const fs::path top = benchFolder("chain");
     // One level at a time: the library's create_directories refuses such long paths.
     fs::path deep = top;
     std::error_code ec;
@@ -66,14 +77,42 @@ void folderListingBench(std::size_t levels) {
     if (ec) {
         std::printf("folder listing: %zu levels could not be made: %s\n", levels, ec.message().c_str());
         fs::remove_all(top, ec);
-        return;
+        return 0;
     }
-    std::FILE* leaf = std::fopen((deep / "leaf.pxdb").c_str(), "w");
-    if (leaf) std::fclose(leaf);
+    touch(deep / "leaf.pxdb");
     std::size_t found = 0;
     const double s = seconds([&] { found = KELMO::listFilesRecursive(top.string(), "*.pxdb").size(); });
     std::printf("folder listing: %zu levels, %zu file in %.3f s\n", levels, found, s);
     fs::remove_all(top, ec);
+    return s;
+}
+
+// Folders side by side, each but the last holding two links to the next, the last
+// a file: the routes through them double with every level, the folders do not.
+double twoLinksBench(std::size_t levels) {
+    const fs::path store = benchFolder("links");
+    const auto level = [&store](std::size_t i) { return store / std::to_string(i); };
+    std::error_code ec;
+    for (std::size_t i = 0; i <= levels && !ec; ++i) fs::create_directories(level(i), ec);
+    for (std::size_t i = 0; i < levels && !ec; ++i) {
+        fs::create_directory_symlink(level(i + 1), level(i) / "a", ec);
+        if (!ec) fs::create_directory_symlink(level(i + 1), level(i) / "b", ec);
+    }
+    if (ec) {
+        std::printf("folder links: %zu levels could not be made: %s\n", levels, ec.message().c_str());
+        fs::remove_all(store, ec);
+        return 0;
+    }
+    touch(level(levels) / "leaf.pxdb");
+    std::size_t found = 0;
+    const double s = seconds([&] { found = KELMO::listFilesRecursive(level(0).string(), "*.pxdb").size(); });
+    std::printf("folder links: %zu levels of two links each, %zu file in %.3f s\n", levels, found, s);
+    fs::remove_all(store, ec);
+    return s;
+}
+
+void printRatio(const char* what, double longer, double shorter, double linear) {
+    std::printf("%s: %.2f times the time (%.2f if linear)\n", what, shorter > 0 ? longer / shorter : 0.0, linear);
 }
 
 // Reads a settings document and writes it back; the seconds it took.
@@ -102,6 +141,29 @@ void iniBench(std::size_t scale) {
     std::printf("settings: sections take %.2f times the keys' time\n", k > 0 ? s / k : 0.0);
 }
 
+// Bytes the program holds from the allocator, whether in its heap or mapped apart.
+std::size_t heldBytes() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void iniBracketsBench(std::size_t scale) {
+    // Lines of a lone "[" are neither sections nor keys: the document holds nothing for them.
+    const std::size_t lines = 5000000 * scale;
+    std::string text;
+    text.reserve(2 * lines);
+    for (std::size_t i = 0; i < lines; ++i) text += "[\n";
+    const std::size_t before = heldBytes();
+    std::size_t held = 0;
+    const double s = seconds([&] {
+        const platform::IniDocument ini(text);
+        const std::size_t now = heldBytes();
+        held = now > before ? now - before : 0;
+    });
+    std::printf("settings: %zu bytes of \"[\" lines read in %.3f s, holding %.1f MB\n", text.size(), s,
+                static_cast<double>(held) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,8 +171,13 @@ int main(int argc, char** argv) {
     replaceAllBench(scale);
     xmlWalkBench(scale);
     iniBench(scale);
+    iniBracketsBench(scale);
     // Paths past the system's limit cannot be opened, so the depth does not scale.
-    folderListingBench(600);
-    folderListingBench(1500);
+    const double chain600 = folderChainBench(600);
+    const double chain1500 = folderChainBench(1500);
+    printRatio("folder listing: 1500 levels", chain1500, chain600, 2.5);
+    const double links500 = twoLinksBench(500);
+    const double links1000 = twoLinksBench(1000);
+    printRatio("folder links: 1000 levels", links1000, links500, 2.0);
     return 0;
 }

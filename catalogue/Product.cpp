@@ -2,9 +2,9 @@
 
 #include "CataloguePath.h"
 
-#include "ctrlOrb/ClassLibrary.h"
-#include "ctrlOrb/SuiteConstants.h"
+#include "foundation/ClassLibrary.h"
 #include "foundation/Language.h"
+#include "foundation/SuiteFormats.h"
 #include "platform/PlatformError.h"
 
 namespace {
@@ -19,7 +19,7 @@ bool readFlag(const KELMO::XMLNode& node, const char* element, bool fallback) {
     const KELMO::XMLNode flag = node.selectSingleNode(element);
     if (!flag.node) return fallback;
     try {
-        return KELMO::CTRLORB::StrToInt(flag.text()) != 0;
+        return KELMO::StrToInt(flag.text()) != 0;
     } catch (const platform::PlatformError&) {
         return fallback;
     }
@@ -29,7 +29,7 @@ bool readFlag(const KELMO::XMLNode& node, const char* element, bool fallback) {
 
 Product::Product(const KELMO::XMLNode& node) {
     name = childText(node, "NAME");
-    korvalName = childText(node, KELMO::CTRLORB::TAG_KORVAL_NAME);
+    korvalName = childText(node, KELMO::TAG_KORVAL_NAME);
     const KELMO::Str desc = childText(node, "DESC");
     const KELMO::Str langId = childText(node, "DESC_LANG_ID");
     fwDirName = catalogueFilePath(childText(node, "FW_DIR_NAME"));

@@ -1,8 +1,7 @@
 #include "ProductFiles.h"
 
-#include "ctrlOrb/SuiteConstants.h"
-#include "foundation/FileExists.h"
 #include "foundation/FolderListing.h"
+#include "foundation/SuiteFormats.h"
 
 namespace {
 
@@ -11,19 +10,18 @@ KELMO::Str withSlash(const KELMO::Str& dir) {
 }
 
 bool isApplicationFileName(const KELMO::Str& name) {
-    return KELMO::wildcardMatch("*.bin", name) || KELMO::wildcardMatch("*" + KELMO::CTRLORB::EXT_PXDB, name);
+    return KELMO::wildcardMatch("*.bin", name) || KELMO::wildcardMatch("*" + KELMO::EXT_PXDB, name);
 }
 
 } // namespace
 
 std::set<KELMO::Str> listApplicationFiles(const KELMO::Str& folder) {
     std::set<KELMO::Str> found;
-    // The foundation's walk: each folder read once, only links resolved, so deep trees cost no more per folder.
+    // The foundation's walk: each folder read once and opened from the one above, so deep trees cost no more
+    // per folder; the reading says which entries are regular files.
     KELMO::walkFolderTree(folder, [&found](const KELMO::Str& dir, const std::vector<KELMO::FolderEntry>& entries) {
         for (const KELMO::FolderEntry& entry : entries)
-            if ((entry.attributes & KELMO::attrArchive) && isApplicationFileName(entry.name) &&
-                KELMO::fileExists(dir + entry.name))
-                found.insert(dir + entry.name);
+            if (entry.regular && isApplicationFileName(entry.name)) found.insert(dir + entry.name);
     });
     return found;
 }

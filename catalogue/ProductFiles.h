@@ -8,9 +8,11 @@
 // "*.pxdb" (letter case ignored, as the folder search does) that are regular
 // files, in folder and in its sub-folders at any depth. Each path is folder, a
 // "/" when folder does not end in one, and the path below it. Links are followed,
-// except a link back to a folder on the current path, so a loop of links ends.
-// A missing folder gives none. The walk is the foundation's (walkFolderTree):
-// its time grows with the number of folders, not with their depth.
+// but each folder is listed once: where links reach it by several routes, under
+// the first route of the walk (a folder's own sub-folders before its links, names
+// in byte order), so a loop of links ends. A missing folder gives none. The walk
+// is the foundation's (walkFolderTree): its time grows with the number of
+// folders, not with their depth.
 std::set<KELMO::Str> listApplicationFiles(const KELMO::Str& folder);
 
 // The version a listed file belongs to: the name of the first folder below folder

@@ -1,6 +1,6 @@
 #include "DwlLink.h"
 
-#include "ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "texts/Commonlangstr.h"
 #include "EngineTexts.h"
 #include "KernelFraming.h"

@@ -1,7 +1,7 @@
 #include "DwlOrb.h"
 
 #include "ApplicationImage.h"
-#include "ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "Comportmng.h"
 #include "texts/Commonlangstr.h"
 #include "EngineLog.h"
@@ -24,12 +24,10 @@ const char* const jobFunction = "DwlOrb::Execute";
 
 // The trace line of an exception the job does not recognise: the end texts
 // say only "Unknown error", so the log keeps what the exception said. Call
-// only inside a catch block.
+// only inside the job's catch-all, which standard exceptions never reach.
 KELMO::Str unknownErrorLine() {
     try {
         throw;
-    } catch (const std::exception& e) {
-        return KELMO::Str("Unknown error: ") + e.what();
     } catch (const platform::PlatformError& e) {
         return "Unknown error: " + KELMO::Str(e.message());
     } catch (...) {

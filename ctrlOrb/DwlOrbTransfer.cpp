@@ -1,6 +1,6 @@
 #include "DwlOrb.h"
 
-#include "ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "texts/Commonlangstr.h"
 #include "EngineLog.h"
 #include "EngineTexts.h"

@@ -1,6 +1,6 @@
 #include "Mode1BlockPlan.h"
 
-#include "ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 
 namespace KELMO::CTRLORB {
 

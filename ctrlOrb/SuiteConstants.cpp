@@ -6,9 +6,7 @@ namespace KELMO::CTRLORB {
 
 const KELMO::Str SUITE_NAME{"KOR-VAL"};
 const KELMO::Str SUITE_NAME_ORDANO{"Ordano"};
-const KELMO::Str TAG_KORVAL_NAME{"KORVAL_NAME"};
 const KELMO::Str EXT_PXDE{".pxde"};
-const KELMO::Str EXT_PXDB{".pxdb"};
 const KELMO::Str MAKER_DRIVE_NAME{"KOLV"};
 const KELMO::Str ST_VENDOR_NAME{"STMicroelectronics"};
 const KELMO::UnicodeString WEB_LOAD_PAGE{u"load_file.html"};

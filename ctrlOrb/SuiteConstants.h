@@ -6,11 +6,12 @@
 
 namespace KELMO::CTRLORB {
 
+// The catalogue's display-name element and the application file extension are
+// the foundation's (foundation/SuiteFormats.h): the catalogue reads them too.
+
 extern const KELMO::Str SUITE_NAME;
 extern const KELMO::Str SUITE_NAME_ORDANO;
-extern const KELMO::Str TAG_KORVAL_NAME;
 extern const KELMO::Str EXT_PXDE;
-extern const KELMO::Str EXT_PXDB;
 extern const KELMO::Str MAKER_DRIVE_NAME;
 extern const KELMO::Str ST_VENDOR_NAME;
 extern const KELMO::UnicodeString WEB_LOAD_PAGE;

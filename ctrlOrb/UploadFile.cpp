@@ -1,6 +1,6 @@
 #include "UploadFile.h"
 
-#include "ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "SuiteConstants.h"
 
 #include "platform/ReplacingFile.h"

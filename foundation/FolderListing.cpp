@@ -1,13 +1,12 @@
 #include "FolderListing.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <string>
-#include <system_error>
-#include <unordered_set>
-#include <vector>
+#include "platform/OpenFolder.h"
 
-namespace fs = std::filesystem;
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace KELMO {
 namespace {
@@ -35,71 +34,109 @@ bool matchPlain(const Str& pattern, const Str& name) {
     return p == pattern.size();
 }
 
-// Str's many constructors make fs::path(Str) ambiguous; paths are its bytes.
-fs::path toPath(const Str& text) { return fs::path(static_cast<const std::string&>(text)); }
-
 Str withSlash(const Str& dir) { return !dir.empty() && dir.back() == '/' ? dir : dir + "/"; }
 
-std::uint32_t attributesOf(const fs::directory_entry& entry, const std::string& name) {
-    std::error_code ec;
-    // Follows links, so a link to a folder counts as a folder; other entries are
-    // told by the type the folder read gave, without asking the system again.
-    std::uint32_t attributes = entry.is_directory(ec) && !ec ? attrDirectory : attrArchive;
-    if (!name.empty() && name[0] == '.') attributes |= attrHidden;
-    return attributes;
-}
-
-// Calls visit(name, entry) for each entry of the folder ("." and ".." are never
-// given); a failure part-way keeps what was visited.
-template <typename Visit> void forEachEntry(const Str& folder, Visit visit) {
-    std::error_code ec;
-    fs::directory_iterator it(toPath(folder), ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) visit(it->path().filename().string(), *it);
-}
-
-// The entries of a folder from one reading, in the folder's own order (a walk's
-// result does not depend on it).
-std::vector<FolderEntry> entriesOf(const Str& dir) {
+// The entries of an open folder from one reading, in byte order of their names.
+std::vector<FolderEntry> entriesOf(const platform::OpenFolder& folder) {
     std::vector<FolderEntry> entries;
-    forEachEntry(dir, [&entries](const std::string& name, const fs::directory_entry& entry) {
-        std::error_code ec;
-        entries.push_back({name, attributesOf(entry, name), entry.is_symlink(ec)});
-    });
-    return entries;
-}
-
-// The real path of a sub-folder of a folder whose real path is known: only a link
-// needs resolving. Empty when a link cannot be resolved (vanished, dangling).
-std::string realPathOf(const std::string& parentReal, const FolderEntry& sub, const Str& subDir) {
-    if (sub.link) {
-        std::error_code ec;
-        const fs::path real = fs::canonical(toPath(subDir), ec);
-        return ec ? std::string() : real.string();
+    for (platform::FolderItem& item : folder.read()) {
+        // A link to a folder counts as a folder; everything else as a file.
+        std::uint32_t attributes = item.folder ? attrDirectory : attrArchive;
+        if (!item.name.empty() && item.name[0] == '.') attributes |= attrHidden;
+        entries.push_back({Str(std::move(item.name)), attributes, item.link, item.regular});
     }
-    std::string real = parentReal;
-    if (real.empty() || real.back() != '/') real += '/';
-    return real + static_cast<const std::string&>(sub.name);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
 }
 
 using FolderVisit = std::function<void(const Str&, const std::vector<FolderEntry>&)>;
 
-// onPath: the real paths of the folders on the current path of the walk. Each
-// folder is read once and only links are resolved.
-void walkFrom(const Str& dir, const std::string& real, std::unordered_set<std::string>& onPath,
-              const FolderVisit& visit) {
-    const std::vector<FolderEntry> entries = entriesOf(dir);
-    visit(dir, entries);
-    for (const FolderEntry& sub : entries) {
-        if (!(sub.attributes & attrDirectory)) continue;
-        const Str subDir = dir + sub.name + "/";
-        const std::string subReal = realPathOf(real, sub, subDir);
-        if (subReal.empty()) continue; // contributes nothing
-        // A link back up the path: following it would never end.
-        if (!onPath.insert(subReal).second) continue;
-        walkFrom(subDir, subReal, onPath, visit);
-        onPath.erase(subReal);
+// One walk of a tree, depth first. The folders of the current route stay known
+// as levels; only the last few and every few-th above them are held open, so a
+// deep tree holds few descriptors, and a closed level is opened again from the
+// nearest open one above it, one name at a time.
+class Walk {
+public:
+    explicit Walk(const FolderVisit& visit) : visit(visit) {}
+
+    void run(const Str& dir) {
+        route = withSlash(dir);
+        platform::OpenFolder start = platform::OpenFolder::open(route);
+        if (!start.isOpen()) {
+            visit(route, {});
+            return;
+        }
+        entered.insert(start.id());
+        push(std::move(start));
+        enterTop();
     }
-}
+
+private:
+    static constexpr std::size_t heldLevels = 32;
+
+    struct Level {
+        std::size_t end; // the route's length up to this folder, its "/" included
+        platform::FolderId id;
+        platform::OpenFolder folder; // closed while other levels are held in its place
+    };
+
+    void enterTop() {
+        const std::vector<FolderEntry> entries = entriesOf(*topFolder());
+        visit(route, entries);
+        // The folder's own sub-folders first, so that a link beside one never
+        // takes its place in the listing.
+        for (const bool links : {false, true}) {
+            for (const FolderEntry& sub : entries) {
+                if (!(sub.attributes & attrDirectory) || sub.link != links) continue;
+                const platform::OpenFolder* here = topFolder();
+                if (!here) return; // this folder is gone from its route
+                const std::size_t end = route.size();
+                route += sub.name;
+                route += '/';
+                if (route.size() > platform::longestPath) {
+                    visit(route, {}); // a path nobody could open
+                } else if (platform::OpenFolder folder = here->openSub(sub.name, links); !folder.isOpen()) {
+                    visit(route, {});
+                } else if (entered.insert(folder.id()).second) {
+                    push(std::move(folder));
+                    enterTop();
+                    levels.pop_back();
+                }
+                route.resize(end);
+            }
+        }
+    }
+
+    void push(platform::OpenFolder folder) {
+        const platform::FolderId id = folder.id();
+        levels.push_back({route.size(), id, std::move(folder)});
+        if (levels.size() <= heldLevels) return;
+        // Beyond the last few levels, only every few-th stays open.
+        const std::size_t older = levels.size() - 1 - heldLevels;
+        if (older % heldLevels != 0) levels[older].folder.close();
+    }
+
+    // The folder of the top level, opened again from the nearest open level
+    // above it when it was closed; null when the route no longer leads to it.
+    const platform::OpenFolder* topFolder() {
+        std::size_t open = levels.size() - 1;
+        while (!levels[open].folder.isOpen()) --open; // the first level is never closed
+        for (std::size_t i = open + 1; i < levels.size(); ++i) {
+            const std::size_t from = levels[i - 1].end;
+            const std::string name = route.substr(from, levels[i].end - from - 1);
+            platform::OpenFolder again = levels[i - 1].folder.openSub(name, true);
+            if (!again.isOpen() || !(again.id() == levels[i].id)) return nullptr;
+            levels[i].folder = std::move(again);
+        }
+        return &levels.back().folder;
+    }
+
+    const FolderVisit& visit;
+    Str route;
+    std::vector<Level> levels;
+    std::unordered_set<platform::FolderId, platform::FolderIdHash> entered;
+};
 
 } // namespace
 
@@ -119,20 +156,12 @@ std::set<Str> listDir(const Str& dir, const Str& pattern, std::uint32_t attrMask
     const Str wildcard = searchPath.substr(slash + 1);
 
     std::set<Str> names;
-    forEachEntry(folder, [&](const std::string& name, const fs::directory_entry& entry) {
-        if (wildcardMatch(wildcard, name) && (attributesOf(entry, name) & attrMask) != 0) names.insert(name);
-    });
+    for (const FolderEntry& entry : entriesOf(platform::OpenFolder::open(folder)))
+        if (wildcardMatch(wildcard, entry.name) && (entry.attributes & attrMask) != 0) names.insert(entry.name);
     return names;
 }
 
-void walkFolderTree(Str dir, const FolderVisit& visit) {
-    dir = withSlash(dir);
-    std::error_code ec;
-    const std::string real = fs::canonical(toPath(dir), ec).string();
-    std::unordered_set<std::string> onPath;
-    if (!ec) onPath.insert(real);
-    walkFrom(dir, real, onPath, visit);
-}
+void walkFolderTree(Str dir, const FolderVisit& visit) { Walk(visit).run(dir); }
 
 std::set<Str> listFilesRecursive(Str dir, const Str& pattern) {
     std::set<Str> found;
@@ -140,8 +169,9 @@ std::set<Str> listFilesRecursive(Str dir, const Str& pattern) {
         // Only the leaves count: a folder with sub-folders contributes what they give.
         const bool leaf = std::none_of(entries.begin(), entries.end(),
                                        [](const FolderEntry& e) { return (e.attributes & attrDirectory) != 0; });
-        if (leaf)
-            for (const Str& name : listDir(folder, pattern, attrAny)) found.insert(folder + name);
+        if (!leaf) return;
+        for (const FolderEntry& entry : entries)
+            if (wildcardMatch(pattern, entry.name)) found.insert(folder + entry.name);
     });
     return found;
 }

@@ -30,21 +30,29 @@ struct FolderEntry {
     Str name;
     std::uint32_t attributes; // attrDirectory or attrArchive, with attrHidden as listDir gives them
     bool link;                // a symbolic link, to a folder or not
+    bool regular;             // a regular file, or a link to one
 };
 
 // Calls visit(folder, entries) for every folder of the tree under dir, dir first,
-// each folder path ending in "/", with the entries its one reading gave ("." and
-// ".." never among them). Links to folders are followed, but a link back to a
-// folder on the current path is not, so a loop of links ends. Only links are
-// resolved: the work per entry read is fixed, however deep it lies (beyond the
-// system's lookup of the folder's path).
+// each folder path ending in "/", with the entries its one reading gave in byte
+// order of their names ("." and ".." never among them). Each folder is opened from
+// the one above it, so the work per folder does not grow with its depth. Links to
+// folders are followed, but every folder (the same device and inode) is entered
+// once only: where links reach it by several routes, it is visited under the
+// first, and a loop of links ends. The walk goes depth first, and in each folder
+// through its own sub-folders before its links, each in byte order of the names,
+// so a folder of the tree is reached by its own path before a link beside it
+// leads there. A folder that cannot be read, or whose path would be longer than
+// the system opens, is visited with no entries.
 void walkFolderTree(Str dir,
                     const std::function<void(const Str& folder, const std::vector<FolderEntry>& entries)>& visit);
 
-// Full paths of the files matching pattern in the folders of the tree under dir
-// that have no sub-folder: a folder with sub-folders contributes only what they
-// give. Links to folders are followed, but a link back to a folder on the current
-// path contributes nothing, so a loop of links ends.
+// Full paths of the entries whose names match pattern (a wildcard, see
+// wildcardMatch) in the folders of the tree under dir that have no sub-folder: a
+// folder with sub-folders contributes only what they give. The folders are those
+// walkFolderTree visits, so a folder that links reach by several routes gives its
+// files once, under the first route, and a link back to a folder on the current
+// path contributes nothing.
 std::set<Str> listFilesRecursive(Str dir, const Str& pattern);
 
 } // namespace KELMO

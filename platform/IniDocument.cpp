@@ -1,6 +1,7 @@
 #include "IniDocument.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -9,13 +10,15 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-std::string trimmed(const std::string& text) {
+std::string_view withoutBlanks(std::string_view text) {
     std::size_t first = 0;
     std::size_t last = text.size();
     while (first < last && isBlank(text[first])) ++first;
     while (last > first && isBlank(text[last - 1])) --last;
     return text.substr(first, last - first);
 }
+
+std::string trimmed(std::string_view text) { return std::string(withoutBlanks(text)); }
 
 char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -29,36 +32,57 @@ std::string indexName(const std::string& name) {
     return lower;
 }
 
-} // namespace
-
-IniDocument::IniDocument(const std::string& text) {
-    // Room for every section and key the text can hold, so that nothing grows while it is read.
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    const auto brackets = static_cast<std::size_t>(std::count(text.begin(), text.end(), '['));
-    sections.reserve(std::min(lines, brackets));
-    sectionIndex.reserve(std::min(lines, brackets));
-    keyIndex.reserve(lines);
-    std::optional<std::size_t> current;
+// Calls take(line) for each line of the text that is not blank, without its
+// line end and the blanks around it.
+template <typename Take> void forEachLine(const std::string& text, Take take) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string line = trimmed(text.substr(start, end - start));
+        const std::string_view line = withoutBlanks(std::string_view(text).substr(start, end - start));
         start = end + 1;
-        if (line.empty()) continue;
-        if (line.front() == '[' && line.back() == ']') {
+        if (!line.empty()) take(line);
+    }
+}
+
+bool isSectionLine(std::string_view line) {
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+// Where the key of a "key=value" line ends; npos for a line that is no pair.
+std::size_t keyEnd(std::string_view line) {
+    const std::size_t equals = line.find('=');
+    return equals == 0 ? std::string_view::npos : equals;
+}
+
+} // namespace
+
+IniDocument::IniDocument(const std::string& text) {
+    // Room in the indexes for the lines that can name a section or a key, so that
+    // neither is rebuilt while the text is read; other lines need none.
+    std::size_t sectionLines = 0;
+    std::size_t keyLines = 0;
+    forEachLine(text, [&](std::string_view line) {
+        if (isSectionLine(line)) ++sectionLines;
+        else if (keyEnd(line) != std::string_view::npos) ++keyLines;
+    });
+    sectionIndex.reserve(sectionLines);
+    keyIndex.reserve(keyLines);
+
+    std::optional<std::size_t> current;
+    forEachLine(text, [&](std::string_view line) {
+        if (isSectionLine(line)) {
             // A section named twice is one section.
             current = sectionNamed(trimmed(line.substr(1, line.size() - 2)));
-            continue;
+            return;
         }
-        if (!current) continue;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string::npos || equals == 0) {
-            append(*current, {"", "", line});
+        if (!current) return;
+        if (const std::size_t equals = keyEnd(line); equals == std::string_view::npos) {
+            append(*current, {"", "", std::string(line)});
         } else {
             append(*current, {trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)), ""});
         }
-    }
+    });
 }
 
 std::size_t IniDocument::KeyNameHash::operator()(const KeyName& key) const noexcept {

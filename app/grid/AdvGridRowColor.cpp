@@ -4,7 +4,7 @@
 
 #include "app/TColor.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "platform/PlatformError.h"
 
 #include <QFrame>
@@ -19,7 +19,7 @@ constexpr std::size_t swatchBlanks = 17;
 // The index a value text holds, 0 when it is no number.
 int heldIndex(const KELMO::Str& text) {
     try {
-        return KELMO::CTRLORB::StrToInt(text);
+        return KELMO::StrToInt(text);
     } catch (const platform::PlatformError&) {
         return 0;
     }

@@ -2,11 +2,12 @@
 
 #include "app/ProgramExit.h"
 
-#include "ctrlOrb/UploadFile.h"
 #include "foundation/TraceLog.h"
+#include "platform/ReplacingFile.h"
 #include "platform/StaleFile.h"
 
 #include <cstdio>
+#include <string>
 
 ProductionReport::ProductionReport(const KELMO::Str& appDir) : file(appDir + fileName) {}
 
@@ -19,8 +20,8 @@ void ProductionReport::clearStale() {
 void ProductionReport::write(const KELMO::Str& word, const KELMO::Str& result) {
     ended = true;
     const KELMO::Str report = word + "\r\n" + result + "\r\n";
-    if (KELMO::Str why; !KELMO::CTRLORB::writeFileWhole(file, bVect(report.begin(), report.end()), why))
-        tellNotWritten(why, word, result);
+    const std::string why = platform::ReplacingFile::writeWhole(file, report.data(), report.size());
+    if (!why.empty()) tellNotWritten(why, word, result);
 }
 
 void ProductionReport::endWithoutOutcome(const KELMO::Str& result) {

@@ -9,10 +9,10 @@
 #include "app/QtText.h"
 #include "app/TColor.h"
 
-#include "ctrlOrb/ClassLibrary.h"
-#include "ctrlOrb/SuiteConstants.h"
+#include "foundation/ClassLibrary.h"
 #include "foundation/FileExists.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/SuiteFormats.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -28,7 +28,7 @@ struct DialogStart {
 // preset, or in the products folder when nothing is chosen yet.
 DialogStart startFor(const KELMO::Str& chosen, const KELMO::Str& productsFolder) {
     if (chosen.empty()) return {toQ(productsFolder), QString()};
-    const KELMO::Str name = KELMO::CTRLORB::ExtractFileName(chosen);
+    const KELMO::Str name = KELMO::ExtractFileName(chosen);
     return {toQ(KELMO::Str(chosen.substr(0, chosen.size() - name.size()))), toQ(name)};
 }
 
@@ -53,8 +53,8 @@ void TfrmFendra::btnOpenBinaryFileClick(QObject*) {
         openDlgFilterIndex = choice->filterIndex;
         if (std::optional<KELMO::Str> name = chosenPath(choice->path)) {
             // The binary-file entry is the second one; any other adds the suite's extension.
-            if (KELMO::CTRLORB::ExtractFileExt(*name).empty())
-                *name += choice->filterIndex == 2 ? KELMO::Str(".bin") : KELMO::CTRLORB::EXT_PXDB;
+            if (KELMO::ExtractFileExt(*name).empty())
+                *name += choice->filterIndex == 2 ? KELMO::Str(".bin") : KELMO::EXT_PXDB;
             edtBinaryFile->setPath(*name);
         }
     }

@@ -7,8 +7,8 @@
 #include "app/QtText.h"
 
 #include "catalogue/ProductFiles.h"
-#include "ctrlOrb/ClassLibrary.h"
-#include "ctrlOrb/SuiteConstants.h"
+#include "foundation/ClassLibrary.h"
+#include "foundation/SuiteFormats.h"
 #include "foundation/FileExists.h"
 #include "foundation/MessageBoxes.h"
 
@@ -44,8 +44,8 @@ KELMO::Str TfrmFendra::rowPath(const QTreeWidgetItem* row) {
 bool TfrmFendra::setBinaryFile(bool showErrors, KELMO::Str path) {
     path = unquotedFileName(path);
     if (!KELMO::fileExists(path)) return false;
-    const KELMO::Str extension = KELMO::CTRLORB::ExtractFileExt(path);
-    if (extension != ".bin" && extension != KELMO::CTRLORB::EXT_PXDB) {
+    const KELMO::Str extension = KELMO::ExtractFileExt(path);
+    if (extension != ".bin" && extension != KELMO::EXT_PXDB) {
         if (showErrors) KELMO::showError((STR_MSG_UNKNOWN_FORMAT_FILE + "!").toUnicodeString());
         return false;
     }

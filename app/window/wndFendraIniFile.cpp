@@ -5,7 +5,7 @@
 #include "app/ExceptionDisplay.h"
 #include "app/QtText.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "ctrlOrb/DwlTypes.h"
 #include "foundation/Lzrw.h"
 #include "foundation/TraceLog.h"
@@ -47,7 +47,7 @@ public:
     explicit StoredSettings(const platform::IniDocument* ini) : ini(ini) {}
     int integer(const char* key, int fallback) const {
         const std::optional<std::string> value = ini ? ini->value(section, key) : std::nullopt;
-        return value ? StrToIntDef(*value, fallback) : fallback;
+        return value ? KELMO::StrToIntDef(*value, fallback) : fallback;
     }
     QString text(const char* key, const char* fallback) const {
         return toQ(ini ? ini->readString(section, key, fallback) : fallback);
@@ -252,7 +252,7 @@ bool TfrmFendra::saveIniFile(const KELMO::Str& path) {
         integer("FullDownload", chkFullDownload->isChecked());
         integer("CheckFlashAfterDownload", chkCheckFlashAfterDownload->isChecked());
         text("IPAddress", edtIPAddress->text());
-        integer("RemotePort", StrToIntDef(fromQ(edtRemotePort->text()), 21));
+        integer("RemotePort", KELMO::StrToIntDef(fromQ(edtRemotePort->text()), 21));
         text("Username", edtUsername->text());
         writeTextValue(ini, "Password", storedPassword(edtPassword->text(), keptPassword));
         integer("ShowDownloadReport", 0);

@@ -15,7 +15,7 @@
 #include "app/QtText.h"
 
 #include "ctrlOrb/ApplicationImage.h"
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
 #include "ctrlOrb/SuiteConstants.h"
@@ -24,6 +24,7 @@
 #include "foundation/FileExists.h"
 #include "foundation/Language.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/SuiteFormats.h"
 #include "platform/Clock.h"
 #include "texts/Commonlangstr.h"
 
@@ -90,7 +91,7 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
                 if (!readImage(appDir + product.processor.Kernel, kernelImage))
                     THROW_DATA_ERROR(STR_MSG_CANNOT_READ_KERNEL + "!");
             } else if (op != DwlOp::Upload &&
-                       !readImage(ChangeFileExt(file, EXT_PXDE), kernelImage)) {
+                       !readImage(KELMO::ChangeFileExt(file, EXT_PXDE), kernelImage)) {
                 // Without its pages the application is still sent.
                 KELMO::showWarning((STR_MSG_CANT_READ_ZAVI + "!").toUnicodeString());
             }
@@ -118,7 +119,7 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
 
         const KELMO::Str portText = fromQ(cmbSelectComPort->currentText().toUpper());
         const int portNumber =
-            StrToIntDef(portText.size() >= 4 ? KELMO::Str(portText.substr(3)) : portText, 0);
+            KELMO::StrToIntDef(portText.size() >= 4 ? KELMO::Str(portText.substr(3)) : portText, 0);
         if (!cmdLineMode && mode != 2 && portNumber != lastComPortNumber) {
             KELMO::showWarning(
                 (KELMO::STR_MSG_COM_PORT_INIT_REQUIRED + " " + portText + ".\n").toUnicodeString());
@@ -172,8 +173,8 @@ bool TfrmFendra::chosenFileFits(int op, const KELMO::Str& file) {
             !dialogs->confirmWarning(this, toQ(overwriteQuestion)))
             return false;
     }
-    const KELMO::Str extension = ExtractFileExt(file);
-    if (extension == ".bin" || extension == EXT_PXDB) return true;
+    const KELMO::Str extension = KELMO::ExtractFileExt(file);
+    if (extension == ".bin" || extension == KELMO::EXT_PXDB) return true;
     return refuseFile(wrongExtensionMessage());
 }
 

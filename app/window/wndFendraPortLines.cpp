@@ -4,7 +4,7 @@
 
 #include "app/QtText.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "modbus/ModbusMaster.h"
 #include "platform/Clock.h"
 
@@ -22,7 +22,7 @@ bool TfrmFendra::initComPortLines(bool checkExists) {
     MODBUS::TModbusMaster master;
     const KELMO::Str text = fromQ(cmbSelectComPort->currentText());
     // A number part that is no number raises the conversion error to the caller.
-    const int number = KELMO::CTRLORB::StrToInt(
+    const int number = KELMO::StrToInt(
         text.find("COM") != KELMO::Str::npos ? KELMO::Str(text.substr(3)) : text);
     if (checkExists && !comPortExists(number)) return false;
     try {

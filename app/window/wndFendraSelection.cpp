@@ -7,7 +7,7 @@
 
 #include "app/QtText.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "foundation/FileExists.h"
 #include "texts/Commonlangstr.h"
 
@@ -154,5 +154,5 @@ KELMO::Str TfrmFendra::getSelectedFile() {
 }
 
 void TfrmFendra::showSelectedFileName() {
-    lblSelectedFile->setCaption(toQ(KELMO::CTRLORB::ExtractFileName(getSelectedFile())));
+    lblSelectedFile->setCaption(toQ(KELMO::ExtractFileName(getSelectedFile())));
 }

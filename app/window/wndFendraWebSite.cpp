@@ -2,7 +2,7 @@
 // controller's drive, and every name that will be sent can be sent.
 #include "wndFendra.h"
 
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 #include "ctrlOrb/WebSiteFiles.h"
 #include "foundation/FileExists.h"
 #include "texts/Commonlangstr.h"
@@ -49,7 +49,7 @@ bool tooLarge(const KELMO::Str& path, bool isFile) {
 // The refusal of the first name that cannot be sent, or "".
 KELMO::Str nameRefusal(const KELMO::Str& path, bool isFile) {
     const std::vector<KELMO::Str> names =
-        isFile ? std::vector<KELMO::Str>{KELMO::CTRLORB::ExtractFileName(path)}
+        isFile ? std::vector<KELMO::Str>{KELMO::ExtractFileName(path)}
                : KELMO::CTRLORB::webSiteFileNames(path);
     for (const KELMO::Str& name : names) {
         switch (KELMO::CTRLORB::webFileNameFault(name)) {

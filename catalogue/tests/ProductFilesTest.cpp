@@ -75,3 +75,36 @@ TEST_F(ProductFilesTest, ADeepChainOfFoldersGivesItsFiles) {
     EXPECT_EQ(listApplicationFiles(at("P")),
               (std::set<Str>{at(deep + "/leaf.pxdb"), at("P/d/d/mid.bin"), at("P/top.BIN")}));
 }
+
+TEST_F(ProductFilesTest, AFolderReachedByManyRoutesIsListedOnceUnderTheFirst) {
+    // Each level holds a file and two links to the next: every route would list the last
+    // level's file 2^20 times.
+    constexpr int levels = 20;
+    const auto level = [](int i) { return "Store/L" + std::to_string(i); };
+    std::set<Str> expected;
+    std::string route = level(0);
+    for (int i = 0; i < levels; ++i) {
+        file(level(i) + "/app" + std::to_string(i) + ".pxdb");
+        expected.insert(at(route + "/app" + std::to_string(i) + ".pxdb"));
+        fs::create_directories(tmp.path() / level(i + 1));
+        fs::create_directory_symlink(tmp.path() / level(i + 1), tmp.path() / (level(i) + "/b"));
+        fs::create_directory_symlink(tmp.path() / level(i + 1), tmp.path() / (level(i) + "/a"));
+        route += "/a";
+    }
+    file(level(levels) + "/last.bin");
+    expected.insert(at(route + "/last.bin"));
+    EXPECT_EQ(listApplicationFiles(at(level(0))), expected);
+}
+
+TEST_F(ProductFilesTest, AVersionFolderIsListedUnderItsOwnNameBeforeALinkBesideIt) {
+    file("P/V1/app.pxdb");
+    file("P/Shared/lib.bin");
+    // "Current" comes before "V1" in byte order, yet V1's file is listed under V1; the folder
+    // outside, linked twice from V1, is listed once, under the first link's name.
+    fs::create_directory_symlink(tmp.path() / "P/V1", tmp.path() / "P/Current");
+    fs::create_directory_symlink(tmp.path() / "Outside", tmp.path() / "P/V1/Outside");
+    fs::create_directory_symlink(tmp.path() / "Outside", tmp.path() / "P/V1/Again");
+    file("Outside/ext.pxdb");
+    EXPECT_EQ(listApplicationFiles(at("P")),
+              (std::set<Str>{at("P/Shared/lib.bin"), at("P/V1/Again/ext.pxdb"), at("P/V1/app.pxdb")}));
+}

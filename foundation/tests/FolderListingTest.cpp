@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using KELMO::Str;
 namespace fs = std::filesystem;
@@ -121,4 +126,54 @@ TEST_F(FolderListingTest, ADeepChainOfFoldersGivesItsOneLeaf) {
     file(deep + "/leaf.pxdb");
     file("D/side/other.pxdb");
     EXPECT_EQ(KELMO::listFilesRecursive(at("D"), "*.pxdb"), (Names{at(deep + "/leaf.pxdb"), at("D/side/other.pxdb")}));
+}
+
+TEST_F(FolderListingTest, LevelsHoldingTwoLinksToTheNextAreEnteredOnceEach) {
+    // Every route through 24 such levels would make 2^24 paths to the one file.
+    constexpr int levels = 24;
+    const auto level = [](int i) { return "Store/L" + std::to_string(i); };
+    for (int i = 0; i < levels; ++i) {
+        folder(level(i));
+        folderLink(level(i + 1), level(i) + "/b"); // "b" first: the reading's order must not matter
+        folderLink(level(i + 1), level(i) + "/a");
+    }
+    file(level(levels) + "/leaf.pxdb");
+    std::string firstRoute = level(0);
+    for (int i = 0; i < levels; ++i) firstRoute += "/a";
+
+    EXPECT_EQ(KELMO::listFilesRecursive(at(level(0)), "*.pxdb"), Names{at(firstRoute + "/leaf.pxdb")});
+    std::vector<Str> visited;
+    KELMO::walkFolderTree(at(level(0)), [&visited](const Str& f, const auto&) { visited.push_back(f); });
+    EXPECT_EQ(visited.size(), std::size_t{levels + 1});
+    EXPECT_EQ(visited.back(), at(firstRoute) + "/");
+}
+
+TEST_F(FolderListingTest, ADeepChainIsWalkedWithFewDescriptorsOpen) {
+    // A desktop session allows a process 1,024 descriptors: a walk must not hold one per level.
+    // Each level's "e" comes after its "d", so every level is needed again after the chain below
+    // it. Made by the system's calls: the library's handling of each long path would take seconds.
+    Names expected;
+    std::string deep = at("D");
+    const auto makeFile = [&expected](const std::string& path) {
+        std::ofstream(path) << "x";
+        expected.insert(path);
+    };
+    ASSERT_EQ(::mkdir(deep.c_str(), 0777), 0);
+    for (int level = 0; level < 1500; ++level) {
+        ASSERT_EQ(::mkdir((deep + "/e").c_str(), 0777), 0);
+        makeFile(deep + "/e/x.pxdb");
+        ASSERT_EQ(::mkdir((deep += "/d").c_str(), 0777), 0);
+    }
+    makeFile(deep + "/leaf.pxdb");
+    rlim_t highest = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, static_cast<rlim_t>(std::stoul(fd.path().filename().string())));
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit few = before;
+    few.rlim_cur = std::min(before.rlim_cur, highest + 200);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const Names found = KELMO::listFilesRecursive(at("D"), "*.pxdb");
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(found, expected);
 }

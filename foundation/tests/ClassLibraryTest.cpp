@@ -1,10 +1,10 @@
-#include "ctrlOrb/ClassLibrary.h"
+#include "foundation/ClassLibrary.h"
 
 #include "platform/PlatformError.h"
 
 #include <gtest/gtest.h>
 
-using namespace KELMO::CTRLORB;
+using namespace KELMO;
 
 TEST(ClassLibrary, StrToIntReadsWholeNumbersOnly) {
     EXPECT_EQ(StrToInt("7"), 7);

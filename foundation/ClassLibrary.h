@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace KELMO::CTRLORB {
+namespace KELMO {
 
 // The class library's strict number conversion: optional leading blanks and
 // sign, then decimal digits (or hexadecimal after "$" or "0x"), nothing else,
@@ -32,4 +32,4 @@ struct ElapsedFields {
 };
 ElapsedFields decodeElapsed(std::int64_t elapsedMs);
 
-} // namespace KELMO::CTRLORB
+} // namespace KELMO

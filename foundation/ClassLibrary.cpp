@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace KELMO::CTRLORB {
+namespace KELMO {
 
 namespace {
 
@@ -100,4 +100,4 @@ ElapsedFields decodeElapsed(std::int64_t elapsedMs) {
     return {static_cast<int>((seconds / 60) % 60), static_cast<int>(seconds % 60)};
 }
 
-} // namespace KELMO::CTRLORB
+} // namespace KELMO
