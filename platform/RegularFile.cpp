@@ -13,11 +13,16 @@ public:
     const char* name() const noexcept override { return "not a regular file"; }
     std::string message(int kind) const override {
         switch (static_cast<NotRegularFile>(kind)) {
-        case NotRegularFile::folder: return "a folder, not a regular file";
-        case NotRegularFile::fifo: return "a FIFO, not a regular file";
-        case NotRegularFile::device: return "a device, not a regular file";
-        case NotRegularFile::socket: return "a socket, not a regular file";
-        case NotRegularFile::other: break;
+        case NotRegularFile::folder:
+            return "a folder, not a regular file";
+        case NotRegularFile::fifo:
+            return "a FIFO, not a regular file";
+        case NotRegularFile::device:
+            return "a device, not a regular file";
+        case NotRegularFile::socket:
+            return "a socket, not a regular file";
+        case NotRegularFile::other:
+            break;
         }
         return "not a regular file";
     }
@@ -88,7 +93,7 @@ bool readRegularFile(const std::string& path, std::string& content, std::error_c
     const int fd = openRegularFile(path, O_RDONLY, error);
     if (fd < 0) return false;
     std::string bytes;
-    if (struct stat info {}; ::fstat(fd, &info) == 0 && info.st_size > 0)
+    if (struct stat info{}; ::fstat(fd, &info) == 0 && info.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     char chunk[65536];
     for (;;) {

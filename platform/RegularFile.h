@@ -30,5 +30,4 @@ bool readRegularFile(const std::string& path, std::string& content, std::error_c
 
 } // namespace platform
 
-template <>
-struct std::is_error_code_enum<platform::NotRegularFile> : std::true_type {};
+template <> struct std::is_error_code_enum<platform::NotRegularFile> : std::true_type {};

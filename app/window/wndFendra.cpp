@@ -40,7 +40,7 @@ TfrmFendra::TfrmFendra(const KELMO::Str& appDir)
     for (QRadioButton* option : {rbDownloadAll_WEB, rbDownloadSingle_WEB})
         option->move(chkUseExistingFile->x(), option->y());
 
-    const KELMO::Str cataloguePath = appDir + "../Config/" + HWCONFIG_FILE;
+    const KELMO::Str cataloguePath = KELMO::appRelativePath(appDir, "../Config/" + HWCONFIG_FILE);
     cmbSelectComPort->clear();
     QStringList ports;
     loadSystemCOMlist(ports);
@@ -93,5 +93,5 @@ void TfrmFendra::setControlCaption(QWidget* control, const QString& text) {
 }
 
 KELMO::Str TfrmFendra::settingsPath() const {
-    return appDir + "../Config/" + INI_FILE;
+    return KELMO::appRelativePath(appDir, "../Config/" + INI_FILE);
 }

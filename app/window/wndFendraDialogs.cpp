@@ -37,7 +37,8 @@ void TfrmFendra::setDialogs(std::unique_ptr<WindowDialogs> replacement) {
 }
 
 void TfrmFendra::btnOpenBinaryFileClick(QObject*) {
-    const DialogStart start = startFor(fromQ(edtBinaryFile->text()), appDir + "../Products/");
+    const DialogStart start =
+        startFor(fromQ(edtBinaryFile->text()), KELMO::appRelativePath(appDir, "../Products/"));
     if (const auto choice = dialogs->openFile(this, toQ(openDlgFilter), openDlgFilterIndex,
                                               start.folder, start.fileName)) {
         openDlgFilterIndex = choice->filterIndex;
@@ -56,7 +57,8 @@ void TfrmFendra::btnWebSiteDirClick(QObject*) {
             browseForFolder(this, STR_SELECT_WEB_SITE_FOLDER, fromQ(edtWebSiteDir->text()));
         if (!folder.empty()) edtWebSiteDir->setText(toQ(folder));
     } else if (rbDownloadSingle_WEB->isChecked()) {
-        const DialogStart start = startFor(fromQ(edtWebSiteFile->text()), appDir + "../Products/");
+        const DialogStart start =
+            startFor(fromQ(edtWebSiteFile->text()), KELMO::appRelativePath(appDir, "../Products/"));
         if (const auto choice = dialogs->openFile(this, toQ(openDialogWebFileFilter), 1,
                                                   start.folder, start.fileName))
             edtWebSiteFile->setText(choice->path);

@@ -26,7 +26,9 @@ struct ReadCase {
 
 const std::string content("first\r\n\0second", 15);
 
-void regular(const fs::path& folder) { std::ofstream(folder / "target", std::ios::binary) << content; }
+void regular(const fs::path& folder) {
+    std::ofstream(folder / "target", std::ios::binary) << content;
+}
 
 const ReadCase readCases[] = {
     {"regular file", regular, {}},
@@ -38,15 +40,18 @@ const ReadCase readCases[] = {
      {}},
     {"empty file", [](const fs::path& folder) { std::ofstream(folder / "target"); }, {}},
     {"nothing", [](const fs::path&) {}, std::make_error_code(std::errc::no_such_file_or_directory)},
-    {"dangling link", [](const fs::path& folder) { fs::create_symlink(folder / "none", folder / "target"); },
+    {"dangling link",
+     [](const fs::path& folder) { fs::create_symlink(folder / "none", folder / "target"); },
      std::make_error_code(std::errc::no_such_file_or_directory)},
     {"folder", [](const fs::path& folder) { fs::create_directory(folder / "target"); },
      platform::NotRegularFile::folder},
     {"FIFO", [](const fs::path& folder) { ::mkfifo((folder / "target").c_str(), 0600); },
      platform::NotRegularFile::fifo},
-    {"link to /dev/zero", [](const fs::path& folder) { fs::create_symlink("/dev/zero", folder / "target"); },
+    {"link to /dev/zero",
+     [](const fs::path& folder) { fs::create_symlink("/dev/zero", folder / "target"); },
      platform::NotRegularFile::device},
-    {"link to /dev/null", [](const fs::path& folder) { fs::create_symlink("/dev/null", folder / "target"); },
+    {"link to /dev/null",
+     [](const fs::path& folder) { fs::create_symlink("/dev/null", folder / "target"); },
      platform::NotRegularFile::device},
     {"socket",
      [](const fs::path& folder) {
@@ -79,17 +84,21 @@ TEST_P(ReadRegularFile, ReadsOnlyARegularFileAndNeverWaits) {
     EXPECT_EQ(read, ok ? (fs::file_size(dir.file("target")) ? content : "") : "untouched");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadRegularFile, ::testing::ValuesIn(readCases), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ReadRegularFile, ::testing::ValuesIn(readCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST(RegularFile, TheReasonsSayWhatStandsThere) {
-    EXPECT_EQ(std::error_code(platform::NotRegularFile::fifo).message(), "a FIFO, not a regular file");
-    EXPECT_EQ(std::error_code(platform::NotRegularFile::device).message(), "a device, not a regular file");
-    EXPECT_EQ(std::error_code(platform::NotRegularFile::folder).message(), "a folder, not a regular file");
+    EXPECT_EQ(std::error_code(platform::NotRegularFile::fifo).message(),
+              "a FIFO, not a regular file");
+    EXPECT_EQ(std::error_code(platform::NotRegularFile::device).message(),
+              "a device, not a regular file");
+    EXPECT_EQ(std::error_code(platform::NotRegularFile::folder).message(),
+              "a folder, not a regular file");
 }
 
 // A FIFO with a writer at its other end: a plain open would succeed and the
@@ -114,7 +123,8 @@ TEST(RegularFile, AFifoWithAWriterIsRefusedToo) {
 TEST(RegularFile, AppendingMakesAMissingFileAndRefusesAFifo) {
     testing_support::TempDir dir;
     std::error_code error;
-    const int made = platform::openRegularFile(dir.file("log"), O_WRONLY | O_APPEND | O_CREAT, error);
+    const int made =
+        platform::openRegularFile(dir.file("log"), O_WRONLY | O_APPEND | O_CREAT, error);
     ASSERT_GE(made, 0) << error.message();
     EXPECT_EQ(::write(made, "line\n", 5), 5);
     ::close(made);
@@ -123,14 +133,16 @@ TEST(RegularFile, AppendingMakesAMissingFileAndRefusesAFifo) {
     EXPECT_EQ(read, "line\n");
 
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    EXPECT_EQ(platform::openRegularFile(dir.file("fifo"), O_WRONLY | O_APPEND | O_CREAT, error), -1);
+    EXPECT_EQ(platform::openRegularFile(dir.file("fifo"), O_WRONLY | O_APPEND | O_CREAT, error),
+              -1);
     EXPECT_EQ(error, platform::NotRegularFile::fifo);
 }
 
 // The system's own reason for a file the user may not read; modes count only
 // for another user than root.
 TEST(RegularFile, AnUnreadableFileGivesTheSystemsReason) {
-    if (const std::string why = testing_support::whyModesCannotCount(); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = testing_support::whyModesCannotCount(); !why.empty())
+        GTEST_SKIP() << why;
     testing_support::TempDir dir;
     regular(dir.path());
     testing_support::shareWithOtherUser(dir.path());
@@ -139,7 +151,7 @@ TEST(RegularFile, AnUnreadableFileGivesTheSystemsReason) {
         std::string read;
         std::error_code error;
         return platform::readRegularFile(dir.file("target"), read, error) ? std::string("read")
-                                                                         : error.message();
+                                                                          : error.message();
     });
     if (!reason) GTEST_SKIP() << "could not switch to the other user";
     EXPECT_EQ(*reason, "Permission denied");
