@@ -320,7 +320,7 @@ private slots:
             << "ERROR\r\nCannot read kernel!\n@Kernel/kernel_tk100.bin: a FIFO, not a regular file\r\n";
         QTest::newRow("an empty kernel")
             << "empty kernel" << "ERROR\r\nCannot read kernel!\n@Kernel/kernel_tk100.bin: the file is empty\r\n";
-        // Qt cannot reach the display it is told of: its own words.
+        // Qt cannot reach the display it is told of (one nobody serves): its own words.
         QTest::newRow("a display that is not there") << "display gone" << "ERROR\r\n*";
     }
 
@@ -351,7 +351,7 @@ private slots:
         if (setup == "settings zero") fs::create_symlink("/dev/zero", layout.path("Config/Fendra.ini"));
         if (setup == "kernel FIFO") fifo("Kernel/kernel_tk100.bin");
         if (setup == "empty kernel") std::ofstream(layout.path("Kernel/kernel_tk100.bin"), std::ios::trunc);
-        if (setup == "display gone") environment = {"DISPLAY=:97", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+        if (setup == "display gone") environment = {"DISPLAY=:64999", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
         // The user's folder of a short path: the font library leaks on long ones.
         const testing_support::TempDir user;
         if (setup == "long path") environment = {"XDG_CONFIG_HOME=" + user.path().string()};
