@@ -12,11 +12,15 @@
 #include "ctrlOrb/DwlTypes.h"
 #include "foundation/AppFolder.h"
 #include "foundation/Language.h"
+#include "foundation/TraceLog.h"
 #include "texts/Commonlangstr.h"
 
 #include <QApplication>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -24,6 +28,36 @@ namespace {
 constexpr int englishFallback = 1;
 // The fewest arguments of a command-line run.
 constexpr int commandLineArguments = 4;
+
+// A production line's run: exactly five arguments, the fifth "-prod".
+bool productionLine() {
+    return ParamCount() == 5 && ParamStr(5) == "-prod";
+}
+
+bool environmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// While the application object is made: the report of a production line, and
+// the message handler Qt had before.
+ProductionReport* startReport = nullptr;
+QtMessageHandler qtMessageHandler = nullptr;
+
+// Qt ends the process after a fatal message while the application object is
+// made (no display it can reach, no platform plugin): a production line gets
+// its ERROR report with Qt's words first, and ends as after any failed start.
+void endProductionLineOnQtFatal(QtMsgType type, const QMessageLogContext& context,
+                                const QString& message) {
+    if (qtMessageHandler)
+        qtMessageHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (type != QtFatalMsg || !startReport) return;
+    startReport->write("ERROR", fromQ(message));
+    std::fflush(nullptr);
+    std::_Exit(programExitStatus());
+}
 
 // The operation of the checked action button.
 int checkedOperation(const TfrmFendra& form) {
@@ -38,15 +72,23 @@ int checkedOperation(const TfrmFendra& form) {
 
 void prepareLanguage(const KELMO::Str& appDir) {
     KELMO::currentLanguage = readLanguageSetting();
-    KELMO::createLanguageDB(englishFallback, appDir + "../Language/Language.db",
+    KELMO::createLanguageDB(englishFallback,
+                            KELMO::appRelativePath(appDir, "../Language/Language.db"),
                             KELMO::LanguageCode(KELMO::currentLanguage));
     KELMO::translateCommonTexts();
 }
 
 bool startCommandLine(TfrmFendra& form, const std::function<void(bool commandLine)>& decided) {
-    form.productionReport.clearStale();
+    // A production line whose catalogue could not be read ends with that reason,
+    // not with the unknown product it would make of the line.
+    if (productionLine() && !form.catalogueFailure.empty()) {
+        form.commandLineRefusal = form.catalogueFailure;
+        if (decided) decided(true);
+        form.refuseProductionLine();
+        return true;
+    }
     if (!form.parseCommandLine()) {
-        if (!form.commandLineRefusal.empty() && ParamCount() == 5 && ParamStr(5) == "-prod") {
+        if (!form.commandLineRefusal.empty() && productionLine()) {
             // A production line waits for its report, never at a window nobody watches.
             if (decided) decided(true);
             form.refuseProductionLine();
@@ -81,7 +123,25 @@ bool startCommandLine(TfrmFendra& form, const std::function<void(bool commandLin
 int WinMain(int argc, char* argv[]) {
     // As received: Qt takes its own options out of argv.
     setProgramArguments(argc, argv);
+    const KELMO::Str appDir = KELMO::getAppDir();
+    // The earlier run's report goes before anything can fail or wait: a line
+    // must never read it as this run's.
+    ProductionReport report(appDir);
+    report.clearStale();
+    const bool production = productionLine();
+    if (production) {
+        // Nobody watches a production line: without any display it runs offscreen.
+        if (!environmentSet("DISPLAY") && !environmentSet("WAYLAND_DISPLAY") &&
+            !environmentSet("QT_QPA_PLATFORM"))
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        startReport = &report;
+        qtMessageHandler = qInstallMessageHandler(endProductionLineOnQtFatal);
+    }
     QApplication application(argc, argv);
+    if (production) {
+        qInstallMessageHandler(qtMessageHandler);
+        startReport = nullptr;
+    }
     // Closing the main form ends the loop; a box closed while the form is hidden must not.
     QApplication::setQuitOnLastWindowClosed(false);
     const bool mayBeCommandLine = ParamCount() >= commandLineArguments;
@@ -91,11 +151,13 @@ int WinMain(int argc, char* argv[]) {
         installQtMessagePresenter();
     bool undecided = mayBeCommandLine;
     try {
-        prepareLanguage(KELMO::getAppDir());
+        prepareLanguage(appDir);
         // The application's title; as a display name Qt would append it to every window's title.
         QApplication::setApplicationName(toQ(OEM_NAME + " " + PROGRAM_NAME));
         // Designed visible: the form is on the screen once it is built.
-        TfrmFendra frmFendra;
+        TfrmFendra frmFendra(appDir);
+        // The form reports from here on, knowing whether the earlier report survived.
+        frmFendra.productionReport = report;
         frmFendra.show();
         startCommandLine(frmFendra, [&undecided](bool commandLine) {
             undecided = false;
@@ -103,6 +165,13 @@ int WinMain(int argc, char* argv[]) {
         });
         QApplication::exec();
     } catch (...) {
+        // A production line's start that failed before its command line was
+        // decided: the report says so, as a refusal would.
+        if (production && undecided) {
+            const KELMO::Str what = currentExceptionText();
+            KELMO_LOG(what.c_str());
+            report.write("ERROR", what.empty() ? KELMO::STR_MSG_UNKNOWN_ERROR : what);
+        }
         showCurrentException();
     }
     // A start that failed before the command line was decided is told without a

@@ -12,15 +12,19 @@ class TfrmFendra;
 void prepareLanguage(const KELMO::Str& appDir);
 
 // The start-up steps after the main form exists, on the program's arguments
-// (ProgramArguments.h): the report of an earlier run is cleared, and the command
-// line either starts its operation (true: a command-line run, in the display
-// mode of a fifth argument) or leaves an interactive run, with the file of a
-// single argument preselected. A refused line of a production run ("-prod")
-// ends at once with its report instead (true). decided hears which, before
-// anything is started.
+// (ProgramArguments.h): the command line either starts its operation (true: a
+// command-line run, in the display mode of a fifth argument) or leaves an
+// interactive run, with the file of a single argument preselected. A refused
+// line of a production run ("-prod"), or one whose catalogue could not be
+// read, ends at once with its report instead (true). decided hears which,
+// before anything is started.
 bool startCommandLine(TfrmFendra& form, const std::function<void(bool commandLine)>& decided = {});
 
-// The program: start-up, the main window, the message loop, and the translation
-// database closed at the end. Every failure is shown. The result is 0, or
+// The program: the report of an earlier run cleared before anything else,
+// start-up, the main window, the message loop, and the translation database
+// closed at the end. Every failure is shown; a production line's start that
+// fails before its command line is decided (the language, the window, Qt)
+// writes "ERROR" and what failed into its report, and a production line with
+// no display at all runs offscreen. The result is 0, or
 // reportNotWrittenExitStatus when a production run's report could not be written.
 int WinMain(int argc, char* argv[]);

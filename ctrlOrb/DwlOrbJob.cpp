@@ -138,6 +138,10 @@ void DwlOrb::Execute() {
         // Refused before any port opens, whatever the window let through.
         if (sendsApplicationImage(op, downloadMode) && programImage.empty())
             throw KELMO::DataError(__FILE__, jobFunction, __LINE__, emptyApplicationText(param("prgPath")), true);
+        // The window's text for a kernel it cannot read: an empty one is none.
+        if (loadsKernel(op, downloadMode) && kernelImage.empty())
+            throw KELMO::DataError(__FILE__, jobFunction, __LINE__,
+                                   KELMO::translate("STR_MSG_CANNOT_READ_KERNEL") + "!", true);
         // The whole flash must not be read into a file that cannot be written.
         if (op == DwlOp::Upload) {
             if (const KELMO::Str unwritable = unwritableUploadFile(param("prgPath"), downloadMode); !unwritable.empty())

@@ -47,8 +47,10 @@ void DwlOrb::dwlProgMode1() {
     const std::size_t reached = (programImage.size() + Mode1BlockPlan::blockBytes - 1) / Mode1BlockPlan::blockBytes;
     for (const std::uint32_t address : Mode1BlockPlan::first(params, reached))
         requireCommandAddresses(address, Mode1BlockPlan::blockBytes, progFunction);
-
+    // The blank check and the erase name the flash base in the same three bytes.
     const auto base = static_cast<std::uint32_t>(param("FlashBaseAddr").toInt());
+    requireCommandAddresses(base, 1, progFunction);
+
     engineSleep(50);
     setBaud(param("KernelRate").toInt());
     blockSize = Mode1BlockPlan::blockBytes;

@@ -7,12 +7,9 @@
 #include "SuiteConstants.h"
 #include "WebSiteFiles.h"
 #include "foundation/FileExists.h"
+#include "platform/RegularFile.h"
 #include "texts/Commonlangstr.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <system_error>
 
 namespace KELMO::CTRLORB {
@@ -103,37 +100,14 @@ bool DwlOrb::webFileNameAccepted(const KELMO::Str& name, const char* function) {
 }
 
 bool DwlOrb::loadFileBytes(const char* path, KELMO::Str& why) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(fs::path(path), ec);
-    // Only a regular file is opened: a FIFO or device put in its place would block the reading or never end.
-    if (status.type() == fs::file_type::not_found) {
-        why = "no such file";
+    // Only a regular file is read: a FIFO or device put in its place would block the reading or never end.
+    std::string bytes;
+    if (std::error_code error; !platform::readRegularFile(path, bytes, error)) {
+        why = error.message();
         return false;
     }
-    if (!fs::is_regular_file(status)) {
-        why = "not a regular file";
-        return false;
-    }
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        why = std::strerror(errno);
-        return false;
-    }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    bool whole = false;
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        why = "its size cannot be read";
-    } else {
-        bVect bytes(static_cast<std::size_t>(size));
-        const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-        whole = got == bytes.size();
-        if (whole) programImage = std::move(bytes);
-        else why = "read " + KELMO::Str(static_cast<unsigned>(got)) + " of " + static_cast<unsigned>(size) + " bytes";
-    }
-    std::fclose(file);
-    return whole;
+    programImage.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 // Up to three attempts; the file is read once, and one that cannot be read

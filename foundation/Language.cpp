@@ -1,11 +1,14 @@
 #include "Language.h"
 
 #include "SQLiteDatabase.h"
+#include "TraceLog.h"
 
 #include "platform/PlatformError.h"
+#include "platform/RegularFile.h"
 
-#include <filesystem>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace KELMO {
 
@@ -52,8 +55,13 @@ LanguageDB::LanguageDB() : language(LANG_ENG) {}
 LanguageDB::~LanguageDB() = default;
 
 void LanguageDB::open(Str path) {
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(static_cast<const std::string&>(path)), ignored)) {
+    // Nothing there, or no regular file (a folder, a FIFO, a device), counts as
+    // no database; a file that cannot be read is SQLiteDatabase's refusal below.
+    std::error_code error;
+    if (const int fd = platform::openRegularFile(path, O_RDONLY, error); fd >= 0) ::close(fd);
+    if (error == std::errc::no_such_file_or_directory || error.category() == platform::notRegularFileCategory()) {
+        if (error != std::errc::no_such_file_or_directory)
+            KELMO_LOG(("The translations are not read: " + path + ": " + Str(error.message())).c_str());
         opened = false;
         return;
     }

@@ -35,8 +35,9 @@ public:
     LanguageDB(const LanguageDB&) = delete;
     LanguageDB& operator=(const LanguageDB&) = delete;
 
-    // A missing file leaves the object not open (lookups then return their ids);
-    // SQLite's refusal raises platform::PlatformError.
+    // A missing file, or no regular file, leaves the object not open (lookups then
+    // return their ids); a file that cannot be read, and SQLite's refusal, raise
+    // platform::PlatformError naming the file.
     void open(Str path);
     bool isOpen() const;
     // Loads the ids and the texts of one of the seven codes (with the English column).

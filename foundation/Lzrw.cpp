@@ -3,18 +3,34 @@
 #include "Exceptions.h"
 #include "LzrwFormat.h"
 
+#include "platform/RegularFile.h"
 #include "platform/ReplacingFile.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace KELMO {
 
 void Lzrw::load(const Str& fileName) {
+    std::error_code ignored;
+    load(fileName, ignored);
+}
+
+bool Lzrw::load(const Str& fileName, std::error_code& error) {
     clear();
-    std::FILE* stream = std::fopen(fileName.c_str(), "rb");
-    if (!stream) return;
+    const int fd = platform::openRegularFile(fileName, O_RDONLY, error);
+    if (fd < 0) return false;
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (!stream) {
+        error = std::error_code(errno, std::generic_category());
+        ::close(fd);
+        return false;
+    }
     readFrom(stream);
     std::fclose(stream);
+    return true;
 }
 
 void Lzrw::readFrom(std::FILE* stream) {

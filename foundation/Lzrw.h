@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 
 namespace KELMO {
 
@@ -25,6 +26,9 @@ public:
 
     // Empties the buffer, then reads the whole file; a missing file leaves it empty.
     void load(const Str& fileName);
+    // The same, false with the reason when nothing was read: no file there, or one
+    // that is not read (platform/RegularFile.h: not a regular file, no right to read it).
+    bool load(const Str& fileName, std::error_code& error);
     // Empties the buffer, then appends what the stream yields until a read yields nothing.
     void readFrom(std::FILE* stream);
     // Replaces the file with the buffer by the rule for replaced files

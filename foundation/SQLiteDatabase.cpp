@@ -1,8 +1,12 @@
 #include "SQLiteDatabase.h"
 
 #include "platform/PlatformError.h"
+#include "platform/RegularFile.h"
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace KELMO {
 namespace {
@@ -40,13 +44,20 @@ const Str& SQLiteTable::field(int row, int column) const {
     return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)] : none;
 }
 
-SQLiteDatabase::SQLiteDatabase(const Str& fileName) {
+SQLiteDatabase::SQLiteDatabase(const Str& fileName) : file(fileName) {
+    // Looked at by the rule for read files first: SQLite's own open would wait
+    // on a FIFO. (A FIFO put in the file's place between the two opens is not
+    // caught: SQLite takes only a path.)
+    std::error_code error;
+    const int fd = platform::openRegularFile(fileName, O_RDONLY, error);
+    if (fd < 0) throw platform::PlatformError(fileName + ": " + Str(error.message()));
+    ::close(fd);
     const int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
         db = nullptr;
-        throw platform::PlatformError(message);
+        throw platform::PlatformError(fileName + ": " + Str(message));
     }
 }
 
@@ -55,7 +66,7 @@ SQLiteDatabase::~SQLiteDatabase() { sqlite3_close(db); }
 std::unique_ptr<SQLiteTable> SQLiteDatabase::getTable(const char* sql) {
     Statement statement;
     if (sqlite3_prepare_v2(db, sql, -1, &statement.handle, nullptr) != SQLITE_OK)
-        throw platform::PlatformError(sqlite3_errmsg(db));
+        throw platform::PlatformError(file + ": " + sqlite3_errmsg(db));
 
     const int columns = sqlite3_column_count(statement.handle);
     std::vector<Str> names;
@@ -65,7 +76,7 @@ std::unique_ptr<SQLiteTable> SQLiteDatabase::getTable(const char* sql) {
     for (;;) {
         const int rc = sqlite3_step(statement.handle);
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) throw platform::PlatformError(sqlite3_errmsg(db));
+        if (rc != SQLITE_ROW) throw platform::PlatformError(file + ": " + sqlite3_errmsg(db));
         std::vector<Str> cells;
         cells.reserve(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) cells.push_back(columnText(statement.handle, c));

@@ -26,8 +26,10 @@ private:
     std::vector<std::vector<Str>> rows;
 };
 
-// A read-only connection to one SQLite database file. Every failure of SQLite
-// raises platform::PlatformError with SQLite's own message.
+// A read-only connection to one SQLite database file, opened only when it is a
+// regular file (platform/RegularFile.h). Every failure raises
+// platform::PlatformError with the file's path and the system's or SQLite's
+// own message.
 class SQLiteDatabase {
 public:
     explicit SQLiteDatabase(const Str& fileName);
@@ -39,6 +41,7 @@ public:
     std::unique_ptr<SQLiteTable> getTable(const char* sql);
 
 private:
+    Str file;
     sqlite3* db = nullptr;
 };
 

@@ -2,10 +2,11 @@
 // All of it is our own ASCII code, independent of the C locale.
 #include "Str.h"
 
+#include "platform/RegularFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -191,26 +192,12 @@ Str& Str::setHexDump(bVect::const_iterator first, bVect::const_iterator last) {
 Str& Str::hexDump(const bVect& bytes) { return setHexDump(bytes.begin(), bytes.end()); }
 
 bool Str::readFile(const Str& fileName) {
-    // A folder opens for reading here, but reports a bogus size and yields no bytes.
+    // Only a regular file is read: a FIFO or a device in its place would never end the read.
+    std::string content;
     std::error_code ignored;
-    if (std::filesystem::is_directory(std::filesystem::path(static_cast<const std::string&>(fileName)), ignored))
-        return false;
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file) return false;
-    bool ok = false;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-            std::string content(static_cast<std::size_t>(size), '\0');
-            const std::size_t got = content.empty() ? 0 : std::fread(content.data(), 1, content.size(), file);
-            if (got == content.size() && !std::ferror(file)) {
-                std::string::append(content);
-                ok = true;
-            }
-        }
-    }
-    std::fclose(file);
-    return ok;
+    if (!platform::readRegularFile(fileName, content, ignored)) return false;
+    std::string::append(content);
+    return true;
 }
 
 bool Str::writeFile(const Str& fileName) const {

@@ -1,10 +1,15 @@
 #include "TraceLog.h"
 
+#include "platform/RegularFile.h"
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace KELMO {
@@ -124,6 +129,15 @@ bool isClassName(const std::string& part) {
     return part.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
 }
 
+// A log path taken by something else than a file (a FIFO would hold every
+// caller until a reader came) is told once, on standard error.
+void tellLogRefused(const std::string& path, const std::error_code& error) {
+    static bool told = false;
+    if (told || error.category() != platform::notRegularFileCategory()) return;
+    told = true;
+    std::fprintf(stderr, "%s is not written: %s\n", path.c_str(), error.message().c_str());
+}
+
 } // namespace
 
 void log(const char* file, const char* function, int line, const char* message) {
@@ -142,10 +156,19 @@ void log(const char* file, const char* function, int line, const char* message) 
         appendWithCrLf(out, text);
 
         const std::string path = overridePath.empty() ? executableLogPath() : overridePath;
-        std::FILE* f = std::fopen(path.c_str(), "ab");
-        if (!f) return;
-        std::fwrite(out.data(), 1, out.size(), f);
-        std::fclose(f);
+        std::error_code error;
+        const int fd = platform::openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, error);
+        if (fd < 0) {
+            tellLogRefused(path, error);
+            return;
+        }
+        for (std::size_t written = 0; written < out.size();) {
+            const ssize_t n = ::write(fd, out.data() + written, out.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
     } catch (...) {
         // The trace log never stops its caller.
     }

@@ -1,6 +1,7 @@
 #include "DataProtection.h"
 
 #include "PlatformError.h"
+#include "RegularFile.h"
 
 #include <sodium.h>
 
@@ -34,7 +35,8 @@ void initialiseSodium() {
 
 // The key of exactly its size from the file; false when there is none.
 bool readKey(const fs::path& path, Key& key) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::error_code ignored;
+    const int fd = openRegularFile(path.string(), O_RDONLY, ignored);
     if (fd < 0) return false;
     unsigned char buffer[crypto_secretbox_KEYBYTES + 1];
     std::size_t got = 0;

@@ -45,6 +45,10 @@ void writeProducts(const AppTree& tree) {
 
 using Window = WindowOn<writeProducts>;
 
+void withoutCatalogue(const AppTree& tree) {
+    tree.write("files/app.pxdb", "APP");
+}
+
 // The program's arguments for one test, the program's name first.
 class Arguments {
 public:
@@ -81,7 +85,8 @@ bool startShown(TfrmFendra& form) {
 
 // A command-line run started on the window with a recorded engine.
 struct StartedRun {
-    StartedRun(Window& window, const QStringList& arguments)
+    template <typename AnyWindow>
+    StartedRun(AnyWindow& window, const QStringList& arguments)
         : arguments(inTree(window.tree, arguments)), commandLine(startShown(window.form)) {}
     Arguments arguments;
     FakeEngine engine;
@@ -161,11 +166,9 @@ private slots:
         Window window;
         auto& [tree, status, boxes, form] = window;
         FakeDialogs& dialogs = fakeDialogs(form);
-        tree.write("bin/progRep.txt", "OK\r\nstale\r\n");
 
         const StartedRun run(window, arguments);
 
-        QVERIFY(!fs::exists(tree.path("bin/progRep.txt")));
         QCOMPARE(run.commandLine, op >= 0);
         QCOMPARE(form.cmdLineMode, op >= 0);
         QCOMPARE(run.engine.started.size(), size_t(op >= 0 ? 1 : 0));
@@ -282,7 +285,7 @@ private slots:
         QTest::addColumn<QString>("message"); // "@x" stands for the tree's path of x
         QTest::newRow("unreadable kernel")
             << QStringList{"Lost", "COM1", "@files/app.pxdb", "-d", "-prod"}
-            << q(STR_MSG_CANNOT_READ_KERNEL + "!");
+            << q(STR_MSG_CANNOT_READ_KERNEL + "!\n@Kernel/missing.bin: No such file or directory");
         QTest::newRow("web site too large")
             << QStringList{"TK-300E", "COM1", "@big", "-dw", "-prod"}
             << q(KELMO::STR_MSG_FOLDER_TOOBIG);
@@ -309,12 +312,30 @@ private slots:
         QCOMPARE(boxes.boxes[0].text, message);
     }
 
-    // An exception outside the standard family (settings that cannot be saved)
-    // ends the run with the not-managed text and the platform's reason below it.
+    // An exception outside the standard family (settings that cannot be saved,
+    // or read: never replaced then) ends the run with the not-managed text and
+    // the platform's reason below it.
+    void aFailedSettingsSaveEndsTheRunWithItsReason_data() {
+        QTest::addColumn<QString>("settings"); // "-" for no Config folder
+        QTest::addColumn<QString>("reason");   // "@x" stands for the tree's path of x
+        QTest::newRow("no Config folder") << "-" << "Cannot create file @Config/Fendra.ini: ";
+        QTest::newRow("a FIFO as the settings")
+            << "FIFO" << "Cannot read file @Config/Fendra.ini: a FIFO, not a regular file";
+        QTest::newRow("a link to /dev/zero as the settings")
+            << "/dev/zero" << "Cannot read file @Config/Fendra.ini: a device, not a regular file";
+    }
+
     void aFailedSettingsSaveEndsTheRunWithItsReason() {
+        QFETCH(QString, settings);
+        QFETCH(QString, reason);
         Window window;
         auto& [tree, status, boxes, form] = window;
-        fs::remove_all(tree.path("Config")); // after the catalogue was read
+        reason.replace("@", q(tree.at("")));
+        // After the catalogue and the settings were read.
+        const fs::path file = tree.path("Config/Fendra.ini");
+        if (settings == "-") fs::remove_all(tree.path("Config"));
+        if (settings == "FIFO") QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
+        if (settings.startsWith('/')) fs::create_symlink(settings.toStdString(), file);
         const StartedRun run(window, {"TK-100", "COM1", "@files/app.pxdb", "-d", "-prod"});
         QVERIFY(run.commandLine);
         QVERIFY(waitInLoop([&] { return !form.isVisible(); }));
@@ -324,8 +345,40 @@ private slots:
         QCOMPARE(report.size(), 3); // two lines, each ended by CR LF
         QCOMPARE(report[0], QStringLiteral("ERROR"));
         QCOMPARE(report[1].section('\n', 0, 0), QStringLiteral("STR_MSG_EXCEPTION_NOT_MANAGED"));
-        QVERIFY(report[1].section('\n', 1).contains(q(tree.at("bin/../Config/Fendra.ini"))));
+        QVERIFY2(report[1].section('\n', 1).startsWith(reason), qPrintable(report[1]));
         QCOMPARE(texts(boxes, MessageKind::InfoBox), std::vector<QString>{report[1]});
+        if (settings == "FIFO") QVERIFY(fs::is_fifo(file));
+        if (settings.startsWith('/')) QVERIFY(fs::is_symlink(file));
+    }
+
+    // A production line whose catalogue could not be read ends with that reason
+    // (not "Unknown product"); any other line starts the window as before.
+    void aCatalogueThatCannotBeReadEndsAProductionLine_data() {
+        QTest::addColumn<QString>("display"); // the fifth argument, "" for none
+        QTest::newRow("-prod") << "-prod";
+        QTest::newRow("four arguments") << "";
+    }
+
+    void aCatalogueThatCannotBeReadEndsAProductionLine() {
+        QFETCH(QString, display);
+        WindowOn<withoutCatalogue> window;
+        auto& [tree, status, boxes, form] = window;
+        QStringList arguments{"TK-100", "COM1", "@files/app.pxdb", "-d"};
+        if (!display.isEmpty()) arguments << display;
+        const StartedRun run(window, arguments);
+        QVERIFY(run.engine.started.empty());
+        const QString failure = "Error reading configuration file: " + q(tree.at("Config/hwconfig.xml")) +
+                                ": No such file or directory";
+        QCOMPARE(q(form.catalogueFailure), failure);
+        if (display.isEmpty()) {
+            QVERIFY(!run.commandLine);
+            QVERIFY(!fs::exists(tree.path("bin/progRep.txt")));
+            return;
+        }
+        QVERIFY(run.commandLine);
+        QVERIFY(waitInLoop([&] { return !form.isVisible(); }));
+        QCOMPARE(QString::fromStdString(fileText(tree.path("bin/progRep.txt"))),
+                 "ERROR\r\n" + failure + "\r\n");
     }
 
     // Nobody is at a production line's window: a refused line ends with its

@@ -13,6 +13,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -41,34 +42,41 @@ struct Program {
 // program finds its data from its own path as it does when installed.
 class ProgramLayout {
 public:
-    ProgramLayout() {
-        fs::create_directories(root.path() / "app");
+    // below: folders between the test's own and the program's tree.
+    explicit ProgramLayout(const std::string& below = "") : base(root.path() / below) {
+        fs::create_directories(base / "app");
         fs::copy_file(FENDRA_PROGRAM, program());
         for (const char* folder : {"Kernel", "Products", "Language"})
-            fs::copy(demoSet / folder, root.path() / folder, fs::copy_options::recursive);
-        fs::create_directories(root.path() / "Config");
-        fs::copy_file(demoSet / "Config" / "hwconfig.xml", root.path() / "Config" / "hwconfig.xml");
-        fs::create_directories(root.path() / "user");
-        fs::create_directories(root.path() / "output");
+            fs::copy(demoSet / folder, base / folder, fs::copy_options::recursive);
+        fs::create_directories(base / "Config");
+        fs::copy_file(demoSet / "Config" / "hwconfig.xml", base / "Config" / "hwconfig.xml");
+        fs::create_directories(base / "user");
+        fs::create_directories(base / "output");
     }
 
-    fs::path path(const std::string& relative) const { return root.path() / relative; }
-    fs::path program() const { return root.path() / "app" / "Fendra6Rls"; }
-    fs::path report() const { return root.path() / "app" / "progRep.txt"; }
-    fs::path ports() const { return root.path() / "ports"; }
+    fs::path path(const std::string& relative) const { return base / relative; }
+    fs::path program() const { return base / "app" / "Fendra6Rls"; }
+    fs::path report() const { return base / "app" / "progRep.txt"; }
+    fs::path ports() const { return base / "ports"; }
 
     // One run, bounded in time; the user's settings and keys stay in the layout.
     // As the other user when the tests are root (see shareWithOtherUser), so that
-    // file modes count.
-    Program run(const std::vector<std::string>& arguments, bool asOtherUser = false) const {
+    // file modes count. environment replaces or joins the run's own.
+    Program run(const std::vector<std::string>& arguments, bool asOtherUser = false,
+                const std::vector<std::string>& environment = {}) const {
         std::vector<std::string> argv;
         if (asOtherUser) argv = testing_support::otherUserCommandPrefix();
         argv.push_back(program().string());
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        testing_support::ChildProcess child(argv, root.path() / "output",
-                                            {"QT_QPA_PLATFORM=offscreen",
-                                             "FENDRA_PORT_DIR=" + ports().string(),
-                                             "XDG_CONFIG_HOME=" + path("user").string()});
+        std::vector<std::string> variables = environment;
+        for (const std::string& own : {std::string("QT_QPA_PLATFORM=offscreen"), "FENDRA_PORT_DIR=" + ports().string(),
+                                       "XDG_CONFIG_HOME=" + path("user").string()}) {
+            const std::string name = own.substr(0, own.find('=') + 1);
+            if (std::none_of(environment.begin(), environment.end(),
+                             [&](const std::string& given) { return given.starts_with(name); }))
+                variables.push_back(own);
+        }
+        testing_support::ChildProcess child(argv, base / "output", variables);
         const int exitCode = child.finish(runBound);
         return {exitCode, child.err()};
     }
@@ -83,7 +91,7 @@ public:
         const fs::path suppressions = path("output/leaks.supp");
         std::ofstream(suppressions) << "leak:libdbus-1.so\n";
         return std::make_unique<testing_support::ChildProcess>(
-            argv, root.path() / "output",
+            argv, base / "output",
             std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display,
                                      "LSAN_OPTIONS=suppressions=" + suppressions.string(),
                                      "FENDRA_PORT_DIR=" + ports().string(),
@@ -92,6 +100,7 @@ public:
 
 private:
     testing_support::TempDir root;
+    fs::path base;
 };
 
 // The demo catalogue's product played as the demo controller plays it.
@@ -191,7 +200,8 @@ private slots:
             << true << "-" << true;
         QTest::newRow("missing kernel")
             << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb"
-            << QStringList{"-d", "-prod"} << false << "ERROR\r\nCannot read kernel!\r\n"
+            << QStringList{"-d", "-prod"} << false
+            << "ERROR\r\nCannot read kernel!\n.*/Kernel/kernel_tk100.bin: No such file or directory\r\n"
             << false;
     }
 
@@ -370,12 +380,14 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("report");
         QTest::addColumn<QString>("err"); // what standard error must hold; "" for nothing of the report
+        // "@" stands for the layout's folder.
+        const QString kernel = "Cannot read kernel!\n@Kernel/kernel_tk100.bin: No such file or directory";
         QTest::newRow("the report itself writable")
-            << true << 0 << "ERROR\r\nCannot read kernel!\r\n"
+            << true << 0 << "ERROR\r\n" + kernel + "\r\n"
             << "";
         QTest::newRow("the report read-only")
             << false << 3 << "OK\r\nold\r\n"
-            << "progRep.txt cannot be written: Permission denied\nERROR\nCannot read kernel!\n";
+            << "@app/progRep.txt cannot be written: Permission denied\nERROR\n" + kernel + "\n";
     }
 
     void aStaleReportInAReadOnlyFolder() {
@@ -386,6 +398,8 @@ private slots:
         if (const std::string why = testing_support::whyModesCannotCount(); !why.empty())
             QSKIP(why.c_str());
         ProgramLayout layout;
+        report.replace("@", QString::fromStdString(layout.path("").string()));
+        err.replace("@", QString::fromStdString(layout.path("").string()));
         fs::remove(layout.path("Kernel/kernel_tk100.bin")); // the run fails before the controller
         const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
         sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
@@ -473,6 +487,131 @@ private slots:
         QCOMPARE(next.exitCode, 0);
         const std::string written = fileText(layout.report());
         QVERIFY2(written.starts_with("OK\r\nDownload OK! "), (written + next.err).c_str());
+    }
+
+    // A production line's start that fails before its operation, with an "OK"
+    // left by an earlier run: the run ends by itself (a generous bound, no time
+    // asserted) and its report says ERROR and why, never the old "OK".
+    void failedStarts_data() {
+        QTest::addColumn<QString>("setup");  // what is put in the layout's way
+        QTest::addColumn<QString>("report"); // "@" stands for the layout's folder; "*" ends a prefix
+        const QString language = "ERROR\r\n@Language/Language.db: ";
+        QTest::newRow("Language.db of 0 bytes") << "empty language" << language + "no such table: Translation\r\n";
+        QTest::newRow("Language.db damaged") << "damaged language" << language + "file is not a database\r\n";
+        QTest::newRow("Language.db unreadable, mode 000")
+            << "unreadable language" << language + "Permission denied\r\n";
+        QTest::newRow("the program folder's path too long")
+            << "long path" << language + "unable to open database file\r\n";
+        QTest::newRow("the catalogue a FIFO")
+            << "catalogue FIFO"
+            << "ERROR\r\nError reading configuration file: @Config/hwconfig.xml: a FIFO, not a regular file\r\n";
+        const QString settings = "ERROR\r\nException not managed\nCannot read file @Config/Fendra.ini: ";
+        QTest::newRow("the settings a FIFO") << "settings FIFO" << settings + "a FIFO, not a regular file\r\n";
+        QTest::newRow("the settings a link to /dev/zero")
+            << "settings zero" << settings + "a device, not a regular file\r\n";
+        QTest::newRow("the kernel a FIFO")
+            << "kernel FIFO"
+            << "ERROR\r\nCannot read kernel!\n@Kernel/kernel_tk100.bin: a FIFO, not a regular file\r\n";
+        QTest::newRow("an empty kernel")
+            << "empty kernel" << "ERROR\r\nCannot read kernel!\n@Kernel/kernel_tk100.bin: the file is empty\r\n";
+        // Qt cannot reach the display it is told of (one nobody serves): its own words.
+        QTest::newRow("a display that is not there") << "display gone" << "ERROR\r\n*";
+    }
+
+    void failedStarts() {
+        QFETCH(QString, setup);
+        QFETCH(QString, report);
+        const bool otherUser = setup == "unreadable language";
+        if (otherUser) {
+            if (const std::string why = testing_support::whyModesCannotCount(); !why.empty()) QSKIP(why.c_str());
+        }
+        // Past SQLite's limit on a file name with its folders.
+        ProgramLayout layout(setup == "long path" ? std::string(200, 'd') + "/" + std::string(200, 'e') + "/" +
+                                                        std::string(200, 'f')
+                                                  : "");
+        report.replace("@", QString::fromStdString(layout.path("").string()));
+        const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
+        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        const auto fifo = [&layout](const char* relative) {
+            fs::remove(layout.path(relative));
+            QVERIFY(::mkfifo(layout.path(relative).c_str(), 0600) == 0);
+        };
+        std::vector<std::string> environment;
+        if (setup == "empty language") std::ofstream(layout.path("Language/Language.db"), std::ios::trunc);
+        if (setup == "damaged language")
+            std::ofstream(layout.path("Language/Language.db"), std::ios::trunc) << std::string(4096, 'x');
+        if (setup == "catalogue FIFO") fifo("Config/hwconfig.xml");
+        if (setup == "settings FIFO") fifo("Config/Fendra.ini");
+        if (setup == "settings zero") fs::create_symlink("/dev/zero", layout.path("Config/Fendra.ini"));
+        if (setup == "kernel FIFO") fifo("Kernel/kernel_tk100.bin");
+        if (setup == "empty kernel") std::ofstream(layout.path("Kernel/kernel_tk100.bin"), std::ios::trunc);
+        if (setup == "display gone") environment = {"DISPLAY=:64999", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+        // The user's folder of a short path: the font library leaks on long ones.
+        const testing_support::TempDir user;
+        if (setup == "long path") environment = {"XDG_CONFIG_HOME=" + user.path().string()};
+        std::ofstream(layout.report(), std::ios::binary) << "OK\r\nold\r\n";
+        if (otherUser) {
+            testing_support::shareWithOtherUser(layout.path(""));
+            ::chmod(layout.path("Language/Language.db").c_str(), 0);
+        }
+
+        const Program run = layout.run({"TK-100", "99", imagePath, "-d", "-prod"}, otherUser, environment);
+
+        // -1 when it had not ended within the bound.
+        QVERIFY2(run.exitCode == 0, (std::to_string(run.exitCode) + ": " + run.err).c_str());
+        const QString written = QString::fromStdString(fileText(layout.report()));
+        if (report.endsWith('*'))
+            QVERIFY2(written.startsWith(report.chopped(1)) && written.size() > report.size(), qPrintable(written));
+        else
+            QCOMPARE(written, report);
+        const std::string bytes = fileText(imagePath);
+        QVERIFY(flashed(served.controller(), Played::Mode0, bytes.size()) != bytes);
+    }
+
+    // Runs that once waited or aborted: with no display at all a production line
+    // runs offscreen by itself, and a FIFO in the trace log's place is not written.
+    void runsThatNeverWait_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("err"); // what standard error must hold
+        QTest::newRow("no display") << "no display" << "";
+        QTest::newRow("the trace log a FIFO") << "log FIFO" << "@app/Fendra6Rls.log is not written: a FIFO, not a regular file";
+    }
+
+    void runsThatNeverWait() {
+        QFETCH(QString, setup);
+        QFETCH(QString, err);
+        ProgramLayout layout;
+        err.replace("@", QString::fromStdString(layout.path("").string()));
+        std::vector<std::string> environment;
+        if (setup == "no display") environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+        if (setup == "log FIFO") QVERIFY(::mkfifo(layout.path("app/Fendra6Rls.log").c_str(), 0600) == 0);
+        const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
+        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        std::ofstream(layout.report(), std::ios::binary) << "OK\r\nold\r\n";
+
+        const Program run = layout.run({"TK-100", "99", imagePath, "-d", "-prod"}, false, environment);
+
+        QCOMPARE(run.exitCode, 0);
+        const std::string written = fileText(layout.report());
+        QVERIFY2(written.starts_with("OK\r\nDownload OK! "), (written + run.err).c_str());
+        const std::string bytes = fileText(imagePath);
+        QVERIFY(flashed(served.controller(), Played::Mode0, bytes.size()) == bytes);
+        QVERIFY2(run.err.find(err.toStdString()) != std::string::npos, run.err.c_str());
+    }
+
+    // The report of an earlier run is gone at every start, an interactive one too,
+    // before the window waits for its user.
+    void aStaleReportIsGoneAtAnInteractiveStart() {
+        ProgramLayout layout;
+        std::ofstream(layout.report(), std::ios::binary) << "OK\r\nold\r\n";
+        testing_support::ChildProcess child(
+            {layout.program().string(), "two", "arguments"}, layout.path("output"),
+            {"QT_QPA_PLATFORM=offscreen", "FENDRA_PORT_DIR=" + layout.ports().string(),
+             "XDG_CONFIG_HOME=" + layout.path("user").string()});
+        QVERIFY(QTest::qWaitFor([&] { return !fs::exists(layout.report()) || !child.running(); },
+                                std::chrono::milliseconds(runBound).count()));
+        QVERIFY2(child.running(), child.err().c_str()); // the window waits for its user
+        QVERIFY(!fs::exists(layout.report()));
     }
 };
 

@@ -14,7 +14,7 @@ ProductionReport::ProductionReport(const KELMO::Str& appDir) : file(appDir + fil
 void ProductionReport::clearStale() {
     staleReason = platform::clearStaleFile(file);
     if (!staleReason.empty())
-        KELMO_LOG((KELMO::Str(fileName) + " of an earlier run cannot be removed: " + staleReason).c_str());
+        KELMO_LOG((file + " of an earlier run cannot be removed: " + staleReason).c_str());
 }
 
 void ProductionReport::write(const KELMO::Str& word, const KELMO::Str& result) {
@@ -32,7 +32,7 @@ void ProductionReport::endWithoutOutcome(const KELMO::Str& result) {
 
 void ProductionReport::tellNotWritten(const KELMO::Str& reason, const KELMO::Str& word,
                                       const KELMO::Str& result) {
-    const KELMO::Str text = KELMO::Str(fileName) + " cannot be written: " + reason + "\n" + word + "\n" + result;
+    const KELMO::Str text = file + " cannot be written: " + reason + "\n" + word + "\n" + result;
     KELMO_LOG(text.c_str());
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);

@@ -41,7 +41,7 @@ TfrmFendra::TfrmFendra(const KELMO::Str& appDir)
         option->move(chkUseExistingFile->x(), option->y());
     fitCaptions();
 
-    const KELMO::Str cataloguePath = appDir + "../Config/" + HWCONFIG_FILE;
+    const KELMO::Str cataloguePath = KELMO::appRelativePath(appDir, "../Config/" + HWCONFIG_FILE);
     cmbSelectComPort->clear();
     QStringList ports;
     loadSystemCOMlist(ports);
@@ -94,5 +94,5 @@ void TfrmFendra::setControlCaption(QWidget* control, const QString& text) {
 }
 
 KELMO::Str TfrmFendra::settingsPath() const {
-    return appDir + "../Config/" + INI_FILE;
+    return KELMO::appRelativePath(appDir, "../Config/" + INI_FILE);
 }

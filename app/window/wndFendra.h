@@ -67,8 +67,10 @@ public:
     // An outer width, as designed; the client area is narrower by the frame.
     int ruledWidth() const;
 
-    // Catalogue (wndFendraCatalogue.cpp).
+    // Catalogue (wndFendraCatalogue.cpp). A failure is shown, and kept in
+    // catalogueFailure (empty after a catalogue that was read whole).
     bool loadHwConfig(const KELMO::Str& path);
+    KELMO::Str catalogueFailure;
     void loadData(const KELMO::XMLNode& root);
     Product findProduct(const KELMO::Str& name);
     Product getSelectedProduct();

@@ -8,6 +8,7 @@
 #include "catalogue/Catalogue.h"
 #include "foundation/Exceptions.h"
 #include "foundation/MessageBoxes.h"
+#include "platform/RegularFile.h"
 #include "texts/Commonlangstr.h"
 
 #include <QComboBox>
@@ -16,23 +17,30 @@
 
 bool TfrmFendra::loadHwConfig(const KELMO::Str& path) {
     const KELMO::Str failure = KELMO::STR_MSG_ERROR_READING_CONFIGURATION_FILE;
+    catalogueFailure.clear();
+    const auto fail = [this](const KELMO::Str& message) {
+        catalogueFailure = message;
+        KELMO::showError(message.toUnicodeString());
+        return false;
+    };
     try {
+        // A file that cannot be read (a FIFO in its place, no right to read it) is named with the
+        // reason.
+        std::string text;
+        if (std::error_code error; !platform::readRegularFile(path, text, error))
+            return fail(failure + ": " + path + ": " + KELMO::Str(error.message()));
         KELMO::XMLDoc doc;
         KELMO::XMLNode root =
-            doc.load(path) ? KELMO::XMLNode(doc.documentElement()) : KELMO::XMLNode();
+            doc.loadXML(text) ? KELMO::XMLNode(doc.documentElement()) : KELMO::XMLNode();
         // A root without a product list is as unusable as no root at all.
-        if (!root.node || !root.selectSingleNode("PRODUCTS").node) {
-            KELMO::showError(failure.toUnicodeString());
-            return false;
-        }
+        if (!root.node || !root.selectSingleNode("PRODUCTS").node) return fail(failure);
         loadData(root);
         return true;
     } catch (const std::exception& e) {
-        KELMO::showError((failure + ": " + e.what()).toUnicodeString());
+        return fail(failure + ": " + e.what());
     } catch (...) {
-        KELMO::showError((failure + "(?)").toUnicodeString());
+        return fail(failure + "(?)");
     }
-    return false;
 }
 
 void TfrmFendra::loadData(const KELMO::XMLNode& root) {

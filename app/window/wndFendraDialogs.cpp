@@ -47,7 +47,8 @@ void TfrmFendra::setDialogs(std::unique_ptr<WindowDialogs> replacement) {
 }
 
 void TfrmFendra::btnOpenBinaryFileClick(QObject*) {
-    const DialogStart start = startFor(edtBinaryFile->path(), appDir + "../Products/");
+    const DialogStart start =
+        startFor(edtBinaryFile->path(), KELMO::appRelativePath(appDir, "../Products/"));
     if (const auto choice = dialogs->openFile(this, toQ(openDlgFilter), openDlgFilterIndex,
                                               start.folder, start.fileName)) {
         openDlgFilterIndex = choice->filterIndex;
@@ -67,7 +68,8 @@ void TfrmFendra::btnWebSiteDirClick(QObject*) {
             browseForFolder(this, STR_SELECT_WEB_SITE_FOLDER, edtWebSiteDir->path());
         if (!folder.empty()) edtWebSiteDir->setPath(folder);
     } else if (rbDownloadSingle_WEB->isChecked()) {
-        const DialogStart start = startFor(edtWebSiteFile->path(), appDir + "../Products/");
+        const DialogStart start =
+            startFor(edtWebSiteFile->path(), KELMO::appRelativePath(appDir, "../Products/"));
         if (const auto choice = dialogs->openFile(this, toQ(openDialogWebFileFilter), 1,
                                                   start.folder, start.fileName))
             if (const std::optional<KELMO::Str> file = chosenPath(choice->path))

@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 using namespace KELMO::CTRLORB;
@@ -32,10 +33,14 @@ namespace {
 const std::string section = "SETTINGS";
 
 // The ini text of the file: packed or plain, both are read; a damaged
-// container is offered as it is and yields no settings.
+// container is offered as it is and yields no settings, and so does no file.
+// A file that is there but cannot be read (not a regular file, no right to
+// read it) raises: it must never be replaced by settings that lost its own.
 platform::IniDocument readDocument(const KELMO::Str& path) {
     KELMO::Lzrw file;
-    file.load(path);
+    if (std::error_code error;
+        !file.load(path, error) && error != std::errc::no_such_file_or_directory)
+        throw platform::PlatformError("Cannot read file " + path + ": " + KELMO::Str(error.message()));
     file.decompress();
     return platform::IniDocument(std::string(file.begin(), file.end()));
 }
@@ -98,7 +103,15 @@ KELMO::Str storedPassword(const QString& edited, const KELMO::Str& kept) {
 } // namespace
 
 bool TfrmFendra::loadIniFile(const KELMO::Str& path) {
-    const platform::IniDocument ini = readDocument(path);
+    platform::IniDocument ini;
+    bool complete = true;
+    try {
+        ini = readDocument(path);
+    } catch (const platform::PlatformError& e) {
+        // Every choice at its default; the save of the next operation refuses it.
+        KELMO_LOG((e.message() + ": the settings keep their defaults").c_str());
+        complete = false;
+    }
     KELMO_LOG(("Load ini configuration " + path).c_str());
 
     // Each key is applied on its own: one that cannot be used keeps its default
@@ -196,7 +209,6 @@ bool TfrmFendra::loadIniFile(const KELMO::Str& path) {
          }},
     };
 
-    bool complete = true;
     for (const auto& [key, apply] : keys) {
         try {
             apply(StoredSettings(&ini));

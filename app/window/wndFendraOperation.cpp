@@ -26,6 +26,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/SuiteFormats.h"
 #include "platform/Clock.h"
+#include "platform/RegularFile.h"
 #include "texts/Commonlangstr.h"
 
 #include <QCheckBox>
@@ -38,6 +39,8 @@
 #include <QTimer>
 
 #include <exception>
+#include <string>
+#include <system_error>
 
 using namespace KELMO::CTRLORB;
 
@@ -46,10 +49,14 @@ namespace {
 const KELMO::Str blankDestination = "Empty file name!\nInput a destination file name.";
 const KELMO::Str overwriteQuestion = "File already existing, overwrite it?";
 
-// The whole file as plain bytes; false when it cannot be read.
-bool readImage(const KELMO::Str& path, bVect& image) {
-    KELMO::Str bytes;
-    if (!bytes.readFile(path)) return false;
+// The whole file as plain bytes; false when it cannot be read, with the path
+// and the reason in why.
+bool readImage(const KELMO::Str& path, bVect& image, KELMO::Str& why) {
+    std::string bytes;
+    if (std::error_code error; !platform::readRegularFile(path, bytes, error)) {
+        why = path + ": " + KELMO::Str(error.message());
+        return false;
+    }
     image.assign(bytes.begin(), bytes.end());
     return true;
 }
@@ -87,16 +94,20 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
         bVect kernelImage;
         bVect programImage;
         if (op != DwlOp::DownloadWeb) {
+            KELMO::Str why;
             if (mode != 2) {
-                if (!readImage(appDir + product.processor.Kernel, kernelImage))
-                    THROW_DATA_ERROR(STR_MSG_CANNOT_READ_KERNEL + "!");
+                // A kernel of 0 bytes is none: refused as one that cannot be read.
+                const KELMO::Str kernel = KELMO::appRelativePath(appDir, product.processor.Kernel);
+                if (readImage(kernel, kernelImage, why) && kernelImage.empty())
+                    why = kernel + ": the file is empty";
+                if (!why.empty()) THROW_DATA_ERROR(STR_MSG_CANNOT_READ_KERNEL + "!\n" + why);
             } else if (op != DwlOp::Upload &&
-                       !readImage(KELMO::ChangeFileExt(file, EXT_PXDE), kernelImage)) {
+                       !readImage(KELMO::ChangeFileExt(file, EXT_PXDE), kernelImage, why)) {
                 // Without its pages the application is still sent.
                 KELMO::showWarning((STR_MSG_CANT_READ_ZAVI + "!").toUnicodeString());
             }
-            if (op != DwlOp::Upload && !readImage(file, programImage))
-                THROW_DATA_ERROR(STR_MSG_CANNOT_READ_PROGRAM + "!");
+            if (op != DwlOp::Upload && !readImage(file, programImage, why))
+                THROW_DATA_ERROR(STR_MSG_CANNOT_READ_PROGRAM + "!\n" + why);
             if (sendsApplicationImage(op, mode) && programImage.empty())
                 THROW_DATA_ERROR(emptyApplicationText(file));
         }

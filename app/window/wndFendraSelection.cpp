@@ -8,9 +8,10 @@
 #include "app/QtText.h"
 
 #include "foundation/ClassLibrary.h"
-#include "foundation/FileExists.h"
+#include "platform/RegularFile.h"
 #include "texts/Commonlangstr.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -23,6 +24,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <string>
+#include <system_error>
 
 namespace {
 
@@ -43,7 +47,7 @@ void TfrmFendra::cmbProductTypeChange(QObject*) {
         memoDescription->moveCursor(QTextCursor::Start);
         memoDescription->ensureCursorVisible();
 
-        showPicture(appDir + "../Images/Jpg/" + product.imgFile);
+        showPicture(KELMO::appRelativePath(appDir, "../Images/Jpg/" + product.imgFile));
         hideRemotePage(pgControlConnection, tbsRemoteConnection);
 
         if (product.ethernet) {
@@ -62,7 +66,8 @@ void TfrmFendra::cmbProductTypeChange(QObject*) {
         grpProgramMode->setVisible(mode == 1 && isServiceLevel1());
         if (grpProgramMode->isHidden()) setChecked(optPrgModeAuto, true);
 
-        fillBinaryFileList(appDir + "../Products/" + product.fwDirName, product.korvalName);
+        fillBinaryFileList(KELMO::appRelativePath(appDir, "../Products/" + product.fwDirName),
+                           product.korvalName);
         showSelectedFileName();
     } catch (...) {
     }
@@ -72,7 +77,12 @@ void TfrmFendra::showPicture(const KELMO::Str& path) {
     // A picture that cannot be read shows as a missing one: the rest of the
     // product change (the file list above all) must still follow the product.
     QImage picture;
-    if (KELMO::fileExists(path)) picture = QImageReader(toQ(path)).read();
+    std::string bytes;
+    if (std::error_code ignored; platform::readRegularFile(path, bytes, ignored)) {
+        QByteArray data = QByteArray::fromStdString(bytes);
+        QBuffer buffer(&data);
+        picture = QImageReader(&buffer).read();
+    }
     if (picture.isNull()) {
         imgPreview->clear();
         bvlImage->resize(2, 2);

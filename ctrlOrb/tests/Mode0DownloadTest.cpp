@@ -155,7 +155,7 @@ TEST_F(Mode0Download, BlocksAreWrittenFromTheirOwnStarts) {
     params["FlashBaseAddr"] = "0x8000";
     setup.flashBase = 0x8000;
     bVect image = patternImage(150, 0, 0);
-    download({}, image);
+    download(oneByteKernel, image);
     auto writes = controller.flash().writes();
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].address, 0x8000u);
@@ -166,7 +166,7 @@ TEST_F(Mode0Download, BlocksAreWrittenFromTheirOwnStarts) {
     // Erased first block: only the second chunk goes out.
     std::fill(image.begin(), image.begin() + 100, 0xFF);
     params["UseEraseChip"] = "0";
-    download({}, image);
+    download(oneByteKernel, image);
     writes = controller.flash().writes();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].address, 0x8200u);
@@ -175,7 +175,7 @@ TEST_F(Mode0Download, BlocksAreWrittenFromTheirOwnStarts) {
 
 TEST_F(Mode0Download, NoBlocksMeansNoWrites) {
     setBlocks({});
-    const EndSnapshot end = download({}, bVect(300, 0xFF));
+    const EndSnapshot end = download(oneByteKernel, bVect(300, 0xFF));
     EXPECT_EQ(end.state, DwlState::Finished);
     EXPECT_EQ(count(Request::KernelInfo), 1);
     EXPECT_EQ(count(Request::KernelErase), 1);
@@ -184,7 +184,7 @@ TEST_F(Mode0Download, NoBlocksMeansNoWrites) {
 
 TEST_F(Mode0Download, NegativeGeneralTimeOutIsNoWait) {
     params["GeneralTimeOut"] = "-1";
-    const EndSnapshot end = download({}, {1, 2, 3});
+    const EndSnapshot end = download(oneByteKernel, {1, 2, 3});
     EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_EQ(end.result, "STR_MSG_NO_KERNEL_RESPONSE");
     EXPECT_LT(clock.nowMs(), 1000 + 60000);
@@ -198,7 +198,7 @@ TEST_F(Mode0Download, SkippedChunksCountInTheWritingPhase) {
     bVect image = patternImage(150, 0, 0);
     std::fill(image.begin(), image.begin() + 100, 0xFF);
     const auto seen = recordPhases(clock);
-    EXPECT_EQ(download({}, image).state, DwlState::Finished);
+    EXPECT_EQ(download(oneByteKernel, image).state, DwlState::Finished);
     const std::vector<KELMO::Str> phases = *seen;
     ASSERT_EQ(controller.flash().writes().size(), 1u);
     const KELMO::Str first = STR_MSG_WRITING_BLOCK + " 1";
@@ -213,7 +213,7 @@ TEST_F(Mode0Download, EmptyBlockIsPassedOver) {
     const bVect image = patternImage(50, 0, 0);
 
     params["FullDownload"] = "1";
-    download({}, image);
+    download(oneByteKernel, image);
     auto writes = controller.flash().writes();
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].address, base);
@@ -222,7 +222,7 @@ TEST_F(Mode0Download, EmptyBlockIsPassedOver) {
     EXPECT_EQ(writes[1].length, 50u);
 
     params["FullDownload"] = "0";
-    download({}, image);
+    download(oneByteKernel, image);
     writes = controller.flash().writes();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].address, base + 0x100);

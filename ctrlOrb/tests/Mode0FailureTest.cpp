@@ -121,7 +121,7 @@ TEST_P(Mode0SplitReplies, EachStepWaitsForItsWholeReplyUntilItsOwnTimeOut) {
     const SplitCase& c = GetParam();
     const int nth = c.on == Request::KernelWrite ? 2 : 1; // a write in the middle of the run
     controller.addFault({.on = c.on, .kind = FaultKind::Split, .nth = nth, .times = 1, .ms = c.pauseMs, .index = c.head});
-    const EndSnapshot end = download({}, patternImage(1000, 0, 0));
+    const EndSnapshot end = download(oneByteKernel, patternImage(1000, 0, 0));
     if (c.result) {
         EXPECT_EQ(end.state, DwlState::Failed);
         EXPECT_EQ(end.result, c.result);
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mode0SplitReplies, ::testing::ValuesIn(splitCase
 TEST_F(Mode0Faults, LateReplyWithinTheTimeOutIsTaken) {
     controller.addFault({.on = Request::KernelWrite, .kind = FaultKind::Delay, .nth = 2, .ms = 3000});
     const bVect image = patternImage(1000, 0, 0);
-    EXPECT_EQ(download({}, image).state, DwlState::Finished);
+    EXPECT_EQ(download(oneByteKernel, image).state, DwlState::Finished);
     EXPECT_EQ(controller.flash().block(0), expectedBlocks(image)[0]);
 }
 
@@ -172,7 +172,7 @@ TEST_F(Mode0Abort, AtAChosenFlashChunk) {
     clock.onSleep = [this] {
         if (controller.flash().writes().size() >= 5) requestDwlTermination();
     };
-    const EndSnapshot end = download({}, patternImage(4000, 0, 0), DwlOp::DownloadZavi);
+    const EndSnapshot end = download(oneByteKernel, patternImage(4000, 0, 0), DwlOp::DownloadZavi);
     EXPECT_EQ(end.state, DwlState::Aborted);
     EXPECT_EQ(end.result, "STR_MSG_ABORTED ");
     EXPECT_EQ(end.phase, "Finished: Download aborted!");
@@ -182,21 +182,21 @@ TEST_F(Mode0Abort, AtAChosenFlashChunk) {
 TEST_F(Mode0Mends, FrameSizeOfTwelveOrLessIsAMalformedReply) {
     for (std::uint8_t f : {12, 5, 0}) {
         setup.frameSize = f;
-        const EndSnapshot end = download({}, patternImage(500, 0, 0));
+        const EndSnapshot end = download(oneByteKernel, patternImage(500, 0, 0));
         EXPECT_EQ(end.state, DwlState::Failed) << int(f);
         EXPECT_EQ(end.result, "STR_MSG_BAD_KERNEL_RESPONSE 3!");
         EXPECT_EQ(count(Request::KernelWrite), 0);
     }
     setup.frameSize = 13; // one data byte a write still works
     const bVect image = patternImage(40, 0, 0);
-    EXPECT_EQ(download({}, image).state, DwlState::Finished);
+    EXPECT_EQ(download(oneByteKernel, image).state, DwlState::Finished);
     EXPECT_EQ(controller.flash().writes().size(), 40u);
 }
 
 TEST_F(Mode0Mends, ImageLargerThanTheBlocksIsRefusedBeforeAnyWrite) {
     setBlocks({{0, 0x100}, {0x200, 0x100}});
     bVect image = patternImage(0x201, 0, 0);
-    const EndSnapshot end = download({}, image);
+    const EndSnapshot end = download(oneByteKernel, image);
     EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_EQ(end.result, "STR_MSG_MAX_FILE_SIZE_EXCEEDED");
     EXPECT_EQ(count(Request::KernelErase), 0);
@@ -205,7 +205,7 @@ TEST_F(Mode0Mends, ImageLargerThanTheBlocksIsRefusedBeforeAnyWrite) {
     // Erased bytes beyond the blocks lose nothing: the download goes on and ends normally.
     image.resize(0x200);
     image.resize(0x280, 0xFF);
-    const EndSnapshot padded = download({}, image);
+    const EndSnapshot padded = download(oneByteKernel, image);
     EXPECT_EQ(padded.state, DwlState::Finished);
     EXPECT_EQ(controller.flash().block(1), bVect(image.begin() + 0x100, image.begin() + 0x200));
     EXPECT_EQ(dwlPhaseText.get(), "Finished: STR_MSG_DOWNLOAD_OK");
@@ -229,14 +229,14 @@ TEST_F(Mode0Mends, BlockBeyondTwentyFourAddressBitsIsRefusedBeforeAnyEraseOrWrit
         params["FlashBlocks"] = "2";
         params["From1"] = KELMO::Str(c.from);
         params["Length1"] = KELMO::Str(c.length);
-        const EndSnapshot end = download({}, patternImage(0x180, 0, 0));
+        const EndSnapshot end = download(oneByteKernel, patternImage(0x180, 0, 0));
         EXPECT_EQ(end.state, DwlState::Failed);
         EXPECT_EQ(end.result, "STR_MSG_MAX_FILE_SIZE_EXCEEDED");
         EXPECT_EQ(count(Request::KernelErase), 0);
         EXPECT_EQ(count(Request::KernelWrite), 0);
     }
     // An image that ends before such a block never addresses it.
-    const EndSnapshot fits = download({}, patternImage(0x100, 0, 0));
+    const EndSnapshot fits = download(oneByteKernel, patternImage(0x100, 0, 0));
     EXPECT_EQ(fits.state, DwlState::Finished) << fits.result;
 }
 

@@ -100,6 +100,8 @@ protected:
     EngineRunGuard guard;
     sim::Mode0Setup setup;
     KELMO::CTRLORB::DwlParams params;
+    // The least a kernel holds, for the cases about the flash: an empty one is refused.
+    const bVect oneByteKernel{0x4B};
 };
 
 // A deterministic image: a counting pattern with erased (0xFF) stretches.

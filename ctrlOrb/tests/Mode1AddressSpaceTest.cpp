@@ -75,3 +75,24 @@ TEST_P(AddressSpace, BlocksBeyondThreeAddressBytesAreRefusedBeforeAnythingIsEras
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddressSpace, ::testing::ValuesIn(addressCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The blank check and the erase name the processor's flash base in the same three
+// bytes: a base at 2^24 is refused before the kernel's handshake, one below is used.
+TEST_F(Mode1Fixture, AFlashBaseBeyondThreeAddressBytesIsRefusedBeforeTheHandshake) {
+    for (const std::uint32_t flashBase : {top, top - 1}) {
+        SCOPED_TRACE(flashBase);
+        setup.flashBase = flashBase;
+        params["FlashBaseAddr"] = KELMO::Str(static_cast<unsigned>(flashBase));
+        const EndSnapshot end = run(kernelImage, patternImage(600, 0, 0));
+        if (flashBase == top) {
+            EXPECT_EQ(end.state, DwlState::Failed);
+            EXPECT_EQ(end.result, "STR_MSG_MAX_FILE_SIZE_EXCEEDED");
+            for (const Request r : {Request::Kernel1Handshake, Request::Kernel1Blank, Request::Kernel1Erase,
+                                    Request::Kernel1WriteCmd})
+                EXPECT_EQ(count(r), 0) << sim::toString(r);
+        } else {
+            EXPECT_EQ(end.state, DwlState::Finished) << end.result;
+            EXPECT_EQ(addresses(Request::Kernel1Blank).front(), top - 1);
+        }
+    }
+}

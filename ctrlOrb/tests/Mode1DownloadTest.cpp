@@ -129,7 +129,7 @@ TEST_P(KernelFrames, GoInFramesOfAtMost256BytesWithBothChecksums) {
 INSTANTIATE_TEST_SUITE_P(Cases, KernelFrames,
                          ::testing::Values(KernelCase{"Of600Bytes", 600, {{0xF200, 0}, {0xF300, 0}, {0xF400, 88}}},
                                            KernelCase{"OfExactly256Bytes", 256, {{0xF200, 0}}},
-                                           KernelCase{"Empty", 0, {}}),
+                                           KernelCase{"OfOneByte", 1, {{0xF200, 1}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Mode1Download, ErasedProgramRunsHandshakeAndBlankCheckAndSendsNoBlock) {

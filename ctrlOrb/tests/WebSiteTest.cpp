@@ -137,7 +137,7 @@ TEST_F(WebSiteTest, AFileGoneAfterTheListingFailsByNameWithoutAnExchange) {
     EXPECT_EQ(end.detail, "b.htm");
     EXPECT_EQ(dwlRetryCount.load(), 1);
     EXPECT_EQ(commands(), (std::vector<std::string>{"format 2", "snd 2:a.htm"}));
-    EXPECT_NE(readLog().find("Cannot read <b.htm>: no such file"), std::string::npos);
+    EXPECT_NE(readLog().find("Cannot read <b.htm>: No such file or directory"), std::string::npos);
 }
 
 TEST_F(WebSiteTest, SingleFilesWithoutErase) {

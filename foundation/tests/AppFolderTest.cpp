@@ -13,6 +13,18 @@ TEST(AppFolder, IsTheRealFolderOfTheExecutableWithAFinalSlash) {
     EXPECT_EQ(std::filesystem::path(std::string(dir)) / exe.filename(), exe);
 }
 
+TEST(AppFolder, RelativePathsNameTheDataFoldersPlainly) {
+    using KELMO::appRelativePath;
+    EXPECT_EQ(appRelativePath("/x/build/release/app/", "../Config/Fendra.ini"), "/x/build/release/Config/Fendra.ini");
+    EXPECT_EQ(appRelativePath("/x/app/", "../Kernel/k.bin"), "/x/Kernel/k.bin");
+    EXPECT_EQ(appRelativePath("/x/y/app/", "../../Kernel/k.bin"), "/x/Kernel/k.bin");
+    EXPECT_EQ(appRelativePath("/x/app/", "Kernel/k.bin"), "/x/app/Kernel/k.bin");
+    EXPECT_EQ(appRelativePath("/x/app/", "../Products/a/../b.pxdb"), "/x/Products/a/../b.pxdb");
+    // Nothing above the root to take off: the rest stays as it is.
+    EXPECT_EQ(appRelativePath("/app/", "../../Config/"), "/../Config/");
+    EXPECT_EQ(appRelativePath("", "../Config/"), "../Config/");
+}
+
 TEST(ProductVersion, IsTheDottedBuildVersion) {
     const KELMO::UnicodeString version = KELMO::getProductVersion();
     ASSERT_FALSE(version.empty());

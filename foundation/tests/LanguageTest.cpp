@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
 #include <type_traits>
 
@@ -203,6 +206,40 @@ TEST_F(Language, SQLiteFailuresRaiseThePlatformError) {
     const std::string notADatabase = dir.file("notADatabase.db");
     std::ofstream(notADatabase) << "this is plain text, not a database file, long enough to be read";
     EXPECT_THROW(KELMO::createLanguageDB(1, notADatabase, "Eng"), platform::PlatformError);
+}
+
+// A file in the database's place that is no database ends the start with a
+// reason naming it; one that is no regular file is never waited on and counts
+// as no database, as a folder does.
+TEST_F(Language, FilesThatAreNoDatabase) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* raised; // part of the message; nullptr when nothing is raised
+    } cases[] = {
+        {"0 bytes", [](const std::string& path) { std::ofstream{path}; }, "no such table: Translation"},
+        {"damaged",
+         [](const std::string& path) { std::ofstream(path) << std::string(4096, 'x'); },
+         "file is not a database"},
+        {"FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }, nullptr},
+        {"link to the zero device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         nullptr},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".db");
+        c.make(path);
+        try {
+            KELMO::createLanguageDB(1, path, "Eng");
+            EXPECT_EQ(c.raised, nullptr);
+            EXPECT_FALSE(KELMO::languageDB->isOpen());
+            EXPECT_EQ(translate("STR_HELLO"), "STR_HELLO");
+        } catch (const platform::PlatformError& e) {
+            ASSERT_NE(c.raised, nullptr) << e.message();
+            EXPECT_EQ(e.message(), path + ": " + c.raised);
+        }
+    }
 }
 
 TEST_F(Language, LoadTableTakesOnlyTheSevenCodes) {

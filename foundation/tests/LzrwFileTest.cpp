@@ -1,4 +1,5 @@
 #include "LzrwTestSupport.h"
+#include "platform/RegularFile.h"
 #include "platform/tests/FullDisk.h"
 #include "platform/tests/OtherUser.h"
 #include "platform/tests/TempDir.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using KELMO::Lzrw;
@@ -73,6 +75,29 @@ TEST(LzrwFile, LoadingAMissingFileGivesAnEmptyBuffer) {
     lzrw.assign(5, 'x');
     lzrw.load(dir.file("missing.ini"));
     EXPECT_TRUE(lzrw.empty());
+}
+
+// A FIFO or a device in the settings' place is never waited on nor read without end.
+TEST(LzrwFile, LoadingAnythingButARegularFileTellsWhy) {
+    testing_support::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo.ini").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.path() / "zero.ini");
+    writeBytes(dir.file("plain.ini"), bytesOf("[SETTINGS]\r\n"));
+    const struct {
+        std::string file;
+        std::error_code error;
+    } cases[] = {{"fifo.ini", platform::NotRegularFile::fifo},
+                 {"zero.ini", platform::NotRegularFile::device},
+                 {"missing.ini", std::make_error_code(std::errc::no_such_file_or_directory)},
+                 {"plain.ini", {}}};
+    for (const auto& c : cases) {
+        Lzrw lzrw;
+        lzrw.assign(5, 'x');
+        std::error_code error;
+        EXPECT_EQ(lzrw.load(dir.file(c.file), error), !c.error) << c.file;
+        EXPECT_EQ(error, c.error) << c.file;
+        EXPECT_EQ(bVect(lzrw), c.error ? bVect() : bytesOf("[SETTINGS]\r\n")) << c.file;
+    }
 }
 
 TEST(LzrwFile, SaveReportsWhatCouldNotBeWritten) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <random>
+#include <sys/stat.h>
 
 using KELMO::Str;
 
@@ -150,10 +152,15 @@ TEST(StrText, WholeFiles) {
     EXPECT_FALSE(Str("x").writeFile(dir.file("no/such/folder")));
 }
 
-TEST(StrText, ReadingAFolderFailsAndKeepsTheText) {
-    // A folder opens for reading here, and its "size" can be huge: no allocation, no throw.
+TEST(StrText, ReadingAnythingButARegularFileFailsAndKeepsTheText) {
+    // A folder opens for reading here, and its "size" can be huge; a FIFO would
+    // wait for a writer and /dev/zero never end: none of them is read.
     testing_support::TempDir dir;
-    Str text("kept");
-    EXPECT_FALSE(text.readFile(dir.path().string()));
-    EXPECT_EQ(text, "kept");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero"));
+    for (const std::string& path : {dir.path().string(), dir.file("fifo"), dir.file("zero")}) {
+        Str text("kept");
+        EXPECT_FALSE(text.readFile(path)) << path;
+        EXPECT_EQ(text, "kept");
+    }
 }

@@ -1,6 +1,7 @@
 #include "LogFixture.h"
 
 #include <regex>
+#include <sys/stat.h>
 #include <thread>
 
 using KELMO::Str;
@@ -83,6 +84,22 @@ TEST_F(TraceLog, UnopenableFileIsSilentAndStillCountsAsTheHeader) {
     const auto all = lines(readLog());
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(afterStamp(all[0]), "a.c\t\tf:2\t\t\t\tkept");
+}
+
+// A FIFO in the log's place would hold every caller until a reader came: it is
+// not written, and standard error says so once.
+TEST_F(TraceLog, AFifoAsTheLogIsNeverWaitedOn) {
+    const std::string fifo = dir.file("fifo.log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    KELMO::setLogFile(fifo);
+    testing::internal::CaptureStderr();
+    KELMO::log("a.c", "f", 1, "lost");
+    KELMO::log("a.c", "f", 2, "lost too");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, fifo + " is not written: a FIFO, not a regular file\n");
+    KELMO::setLogFile(logPath);
+    KELMO::log("a.c", "f", 3, "kept");
+    EXPECT_EQ(lines(readLog()).size(), 1u);
 }
 
 TEST_F(TraceLog, ConcurrentCallersNeverMixLines) {

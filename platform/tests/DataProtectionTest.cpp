@@ -90,6 +90,16 @@ TEST_F(DataProtection, OnlyTheBase64AlphabetOpens) {
     EXPECT_TRUE(platform::isProtectedText("sealed1:"));
 }
 
+// A FIFO in the key's place is no key: never waited on, never replaced.
+TEST_F(DataProtection, AFifoAsTheKeyIsNoKey) {
+    const std::string sealed = platform::protectForUser("secret");
+    fs::remove(keyFile());
+    ASSERT_EQ(::mkfifo(keyFile().c_str(), 0600), 0);
+    EXPECT_EQ(platform::unprotectForUser(sealed), std::nullopt);
+    EXPECT_THROW(platform::protectForUser("x"), platform::PlatformError);
+    EXPECT_TRUE(fs::is_fifo(keyFile()));
+}
+
 TEST_F(DataProtection, NoFolderNoKey) {
     // The configuration folder cannot be made below a regular file.
     std::ofstream(config.path() / "file") << "x";

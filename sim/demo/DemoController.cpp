@@ -5,6 +5,9 @@
 //   FILE defaults to the demo set the build writes, FOLDER to the program's own
 //   port folder ($FENDRA_PORT_DIR, else ~/.config/fendra/ports), and PRODUCT is a
 //   display name as the window lists it, in any case.
+// Or: demo-controller [--catalogue FILE] --saved-product SETTINGS
+//   prints the display name of the product the window opens on with the saved
+//   settings SETTINGS (nothing when the catalogue offers none), and ends.
 
 #include "DemoProduct.h"
 
@@ -32,26 +35,44 @@ struct Options {
     std::string catalogue = FENDRA_DEMO_CATALOGUE;
     std::filesystem::path ports = platform::portLinkFolder();
     std::string product;
+    std::string settings; // --saved-product
 };
 
 Options parse(int argc, char** argv) {
     Options options;
-    const std::string usage = "usage: demo-controller [--catalogue FILE] [--ports FOLDER] PRODUCT";
+    const std::string usage = "usage: demo-controller [--catalogue FILE] [--ports FOLDER] PRODUCT\n"
+                              "       demo-controller [--catalogue FILE] --saved-product SETTINGS";
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--catalogue" && i + 1 < argc) {
             options.catalogue = argv[++i];
         } else if (argument == "--ports" && i + 1 < argc) {
             options.ports = argv[++i];
+        } else if (argument == "--saved-product" && i + 1 < argc) {
+            options.settings = argv[++i];
         } else if (argument.rfind("--", 0) == 0 || !options.product.empty()) {
             fail(usage);
         } else {
             options.product = argument;
         }
     }
-    if (options.product.empty()) fail(usage);
-    if (options.ports.empty()) fail("no port folder: give --ports or set FENDRA_PORT_DIR");
+    if (options.product.empty() == options.settings.empty()) fail(usage);
+    if (options.settings.empty() && options.ports.empty())
+        fail("no port folder: give --ports or set FENDRA_PORT_DIR");
     return options;
+}
+
+// The product the window opens on with the saved settings, on standard output.
+int printSavedProduct(const Options& options) {
+    try {
+        if (const std::optional<std::string> name = demo::savedProduct(options.catalogue, options.settings))
+            std::printf("%s\n", name->c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        fail(options.catalogue + ": " + e.what());
+    } catch (...) {
+        fail(options.catalogue + ": the catalogue is not usable");
+    }
 }
 
 // The product to play; a catalogue without it, or none at all, ends the program.
@@ -72,6 +93,7 @@ Product playedProduct(const std::string& catalogue, const std::string& name) {
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
+    if (!options.settings.empty()) return printSavedProduct(options);
     const Product product = playedProduct(options.catalogue, options.product);
 
     // The signals wait for this thread alone; the server's thread inherits the mask.

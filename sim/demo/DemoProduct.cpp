@@ -1,11 +1,16 @@
 #include "DemoProduct.h"
 
 #include "catalogue/Catalogue.h"
+#include "foundation/Lzrw.h"
 #include "foundation/Xml.h"
+#include "platform/IniDocument.h"
 #include "sim/ModbusSlave.h"
 
+#include <charconv>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace demo {
 namespace {
@@ -43,6 +48,22 @@ sim::Mode1Setup mode1Of(const Processor& processor) {
     return setup;
 }
 
+std::vector<Product> catalogueProducts(const std::string& catalogue) {
+    std::vector<Product> products;
+    KELMO::XMLDoc doc;
+    if (!doc.load(catalogue)) throw std::runtime_error("cannot read the catalogue");
+    readCatalogue(doc.documentElement(), [&](const Product& product) { products.push_back(product); });
+    return products;
+}
+
+// A whole decimal number, as the window writes it; none for anything else.
+std::optional<int> decimal(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 void playProduct(sim::Controller& controller, const Product& product) {
@@ -65,14 +86,27 @@ void playProduct(sim::Controller& controller, const Product& product) {
 }
 
 std::optional<Product> findProduct(const std::string& catalogue, const std::string& name) {
-    std::vector<Product> products;
-    KELMO::XMLDoc doc;
-    if (!doc.load(catalogue)) throw std::runtime_error("cannot read the catalogue");
-    readCatalogue(doc.documentElement(), [&](const Product& product) { products.push_back(product); });
+    const std::vector<Product> products = catalogueProducts(catalogue);
     const KELMO::Str wanted = KELMO::Str(name).toLower();
     for (const Product& product : products)
         if (product.korvalName.toLower() == wanted) return product;
     return std::nullopt;
+}
+
+std::optional<std::string> savedProduct(const std::string& catalogue, const std::string& settings) {
+    std::vector<std::string> offered;
+    for (const Product& product : catalogueProducts(catalogue))
+        if (product.enableSw) offered.push_back(product.korvalName);
+    if (offered.empty()) return std::nullopt;
+    KELMO::Lzrw file;
+    file.load(settings);
+    file.decompress();
+    const platform::IniDocument ini(std::string(file.begin(), file.end()));
+    const std::optional<std::string> stored = ini.value("SETTINGS", "ProductType");
+    const std::optional<int> index = stored ? decimal(*stored) : std::nullopt;
+    if (index && *index >= 0 && static_cast<std::size_t>(*index) < offered.size())
+        return offered[static_cast<std::size_t>(*index)];
+    return offered.front();
 }
 
 } // namespace demo

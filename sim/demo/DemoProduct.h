@@ -20,4 +20,11 @@ void playProduct(sim::Controller& controller, const Product& product);
 // reading the catalogue raises, and std::runtime_error when it cannot be read.
 std::optional<Product> findProduct(const std::string& catalogue, const std::string& name);
 
+// The display name of the product the program's window opens on with these
+// saved settings (its "ProductType", packed or plain): that entry of the
+// enabled products, in catalogue order, else the first of them, as the window
+// falls back on a value it cannot use. None when the catalogue enables none.
+// Raises as findProduct does.
+std::optional<std::string> savedProduct(const std::string& catalogue, const std::string& settings);
+
 } // namespace demo

@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace window_testing;
 
 class CatalogueWindow : public QObject {
@@ -24,7 +26,13 @@ private slots:
 
         const QString reading = QStringLiteral("Error reading configuration file");
         const QString one = QString::fromStdString(product("One", 0, "<DESC>the one</DESC>"));
-        QTest::newRow("missing file") << false << QString() << reading << 0 << 0;
+        // A file that cannot be read is named, with the reason; "@" stands for the tree.
+        QTest::newRow("missing file")
+            << false << QString() << reading + ": @Config/hwconfig.xml: No such file or directory"
+            << 0 << 0;
+        QTest::newRow("a FIFO as the file")
+            << false << QStringLiteral("FIFO")
+            << reading + ": @Config/hwconfig.xml: a FIFO, not a regular file" << 0 << 0;
         QTest::newRow("not well-formed")
             << true << QStringLiteral("<HW><PRODUCTS>") << reading << 0 << 0;
         QTest::newRow("no product list")
@@ -52,12 +60,17 @@ private slots:
 
         AppTree tree;
         if (present) tree.write("Config/hwconfig.xml", text.toStdString());
+        fs::create_directories(tree.path("Config"));
+        if (text == "FIFO") QCOMPARE(::mkfifo(tree.path("Config/hwconfig.xml").c_str(), 0600), 0);
+        message.replace("@", q(tree.at("")));
         RecordedBoxes boxes;
         TfrmFendra form(tree.appDir());
 
         QCOMPARE(boxes.boxes.size(), size_t{1});
         QCOMPARE(boxes.boxes[0].kind, platform::MessageKind::Error);
         QCOMPARE(boxes.boxes[0].text, message);
+        // Kept for a production line, which ends with it.
+        QCOMPARE(q(form.catalogueFailure), message);
         QCOMPARE(static_cast<int>(form.products.size()), productCount);
         QCOMPARE(form.cmbProductType->count(), offered);
         // The catalogue selects nothing after a failure; the settings then select
@@ -76,6 +89,7 @@ private slots:
         TfrmFendra form(tree.appDir());
 
         QVERIFY(boxes.boxes.empty());
+        QVERIFY(form.catalogueFailure.empty());
         QCOMPARE(form.products.size(), size_t{3});
         QCOMPARE(form.cmbProductType->count(), 2);
         QCOMPARE(form.cmbProductType->itemText(0), QStringLiteral("New"));

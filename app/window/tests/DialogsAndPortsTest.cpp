@@ -88,7 +88,7 @@ private slots:
         dialogs.fileAnswers.push_back(WindowDialogs::FileChoice{"/x/a.bin", 2});
         form.btnOpenBinaryFileClick(form.btnOpenBinaryFile);
         form.btnOpenBinaryFileClick(form.btnOpenBinaryFile);
-        QCOMPARE(dialogs.openRequests[0].folder, q(tree.appDir() + "../Products/"));
+        QCOMPARE(dialogs.openRequests[0].folder, q(tree.at("Products/")));
         QCOMPARE(dialogs.openRequests[0].fileName, QString());
         QCOMPARE(dialogs.openRequests[0].filterIndex, 1);
         QCOMPARE(dialogs.openRequests[1].filterIndex, 2);
@@ -119,7 +119,7 @@ private slots:
         dialogs.fileAnswers.push_back(WindowDialogs::FileChoice{q(tree.at("site/index.htm")), 1});
         form.btnWebSiteDirClick(form.btnWebSiteDir);
         QCOMPARE(dialogs.openRequests.back().filter, QStringLiteral("All Files (*.*)|*.*"));
-        QCOMPARE(dialogs.openRequests.back().folder, q(tree.appDir() + "../Products/"));
+        QCOMPARE(dialogs.openRequests.back().folder, q(tree.at("Products/")));
         QCOMPARE(form.edtWebSiteFile->text(), q(tree.at("site/index.htm")));
         QCOMPARE(form.lblSelectedFile->text(), QStringLiteral("index.htm"));
         QCOMPARE(q(form.getSelectedFile()), q(tree.at("site/index.htm")));

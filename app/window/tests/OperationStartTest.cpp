@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 using namespace window_testing;
 using KELMO::CTRLORB::DwlOp;
@@ -50,7 +51,11 @@ void writeProducts(const AppTree& tree) {
         product("M2", 2, "<ETHERNET>1</ETHERNET><HW_FAMILY>F2</HW_FAMILY>",
                 "<TimeActiveReset>3000</TimeActiveReset><GeneralTimeOut>8000</GeneralTimeOut>") +
         product("Gap", 0, "", mode0Processor + blocks(2)) +
-        product("Lost", 1, "", "<Kernel>..\\Kernel\\missing.bin</Kernel>"));
+        product("Lost", 1, "", "<Kernel>..\\Kernel\\missing.bin</Kernel>") +
+        product("Hollow", 1, "", "<Kernel>../Kernel/empty.bin</Kernel>") +
+        product("Piped", 1, "", "<Kernel>../Kernel/fifo.bin</Kernel>"));
+    tree.write("Kernel/empty.bin", "");
+    ::mkfifo(tree.path("Kernel/fifo.bin").c_str(), 0600);
     tree.write("Kernel/k0.bin", "K0");
     tree.write("Kernel/k1.bin", "K1");
     tree.write("files/app.pxdb", "APP");
@@ -161,12 +166,18 @@ private slots:
                                         << error << extension;
         QTest::newRow("Pxdb") << "M0" << "download" << "files/app.Pxdb" << false << error
                               << extension;
+        // Unreadable kernels, named with the reason; a FIFO is never waited on.
+        const QString kernel = q(STR_MSG_CANNOT_READ_KERNEL + "!\n@Kernel/");
         QTest::newRow("missing kernel, download")
             << "Lost" << "download" << "files/app.pxdb" << false << info
-            << q(STR_MSG_CANNOT_READ_KERNEL + "!");
+            << kernel + "missing.bin: No such file or directory";
         QTest::newRow("missing kernel, upload") << "Lost" << "upload" << "files/new.pxdb"
                                                 << false << info
-                                                << q(STR_MSG_CANNOT_READ_KERNEL + "!");
+                                                << kernel + "missing.bin: No such file or directory";
+        QTest::newRow("empty kernel") << "Hollow" << "download" << "files/app.pxdb" << false << info
+                                      << kernel + "empty.bin: the file is empty";
+        QTest::newRow("FIFO as the kernel") << "Piped" << "download" << "files/app.pxdb" << false
+                                            << info << kernel + "fifo.bin: a FIFO, not a regular file";
         QTest::newRow("block Ids 0 and 2")
             << "Gap" << "download" << "files/app.pxdb" << false << info
             << "The flash blocks of Gap must have the Ids 0 to 1 in the catalogue!";
@@ -511,7 +522,7 @@ private slots:
         const std::vector<QString> shown = texts(boxes, MessageKind::InfoBox);
         QCOMPARE(shown.size(), size_t{1});
         QCOMPARE(shown[0].section('\n', 0, 0), QStringLiteral("STR_MSG_EXCEPTION_NOT_MANAGED"));
-        QVERIFY(shown[0].section('\n', 1).contains(q(tree.at("bin/../Config/Fendra.ini"))));
+        QVERIFY(shown[0].section('\n', 1).contains(q(tree.at("Config/Fendra.ini"))));
         QCOMPARE(engine.started.size(), size_t{0});
         expectReadyForAnotherAttempt(form);
     }

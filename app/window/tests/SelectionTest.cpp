@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 using namespace window_testing;
 
 namespace {
@@ -151,13 +153,15 @@ private slots:
         tree.catalogue(
             product("Shown", 0, "<IMG_FILE>pics\\p.jpg</IMG_FILE><FW_DIR_NAME>S</FW_DIR_NAME>") +
             product("Missing", 0, "<IMG_FILE>none.jpg</IMG_FILE><FW_DIR_NAME>M</FW_DIR_NAME>") +
-            product("Broken", 0, "<IMG_FILE>broken.jpg</IMG_FILE><FW_DIR_NAME>B</FW_DIR_NAME>"));
+            product("Broken", 0, "<IMG_FILE>broken.jpg</IMG_FILE><FW_DIR_NAME>B</FW_DIR_NAME>") +
+            product("Piped", 0, "<IMG_FILE>fifo.jpg</IMG_FILE><FW_DIR_NAME>B</FW_DIR_NAME>"));
         fs::create_directories(tree.path("Images/Jpg/pics"));
         QImage picture(120, 80, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         QVERIFY(picture.save(QString::fromStdString(tree.path("Images/Jpg/pics/p.jpg").string()),
                              "JPG"));
         tree.write("Images/Jpg/broken.jpg", "not a picture");
+        QCOMPARE(::mkfifo(tree.path("Images/Jpg/fifo.jpg").c_str(), 0600), 0);
         for (const char* folder : {"S", "M", "B"})
             tree.write(std::string("Products/") + folder + "/v/app.pxdb", "x");
         TfrmFendra form(tree.appDir());
@@ -171,6 +175,12 @@ private slots:
         QCOMPARE(form.bvlImage->size(), QSize(2, 2));
 
         select(form, "Broken");
+        QVERIFY(form.imgPreview->pixmap().isNull());
+        QCOMPARE(form.bvlImage->size(), QSize(2, 2));
+
+        // A FIFO in the picture's place is never waited on: no picture.
+        select(form, "Shown");
+        select(form, "Piped");
         QVERIFY(form.imgPreview->pixmap().isNull());
         QCOMPARE(form.bvlImage->size(), QSize(2, 2));
         // An unreadable picture must not leave the previous product's files on offer.
@@ -187,7 +197,7 @@ private slots:
             tree.write(std::string("Products/Fam/Ctl/") + file, "x");
         TfrmFendra form(tree.appDir());
 
-        const QString folder = q(tree.at("bin/../Products/Fam/Ctl/"));
+        const QString folder = q(tree.at("Products/Fam/Ctl/"));
         QCOMPARE(rows(form.lstExistingBinaryFile),
                  (QList<QStringList>{{"Ctl", "V1", folder + "V1/app.pxdb"},
                                      {"Ctl", "V1", folder + "V1/beta/app.bin"},

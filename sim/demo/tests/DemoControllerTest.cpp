@@ -1,5 +1,6 @@
 // The demo controller as a process: it plays the product of the catalogue it is
 // given on COM99 of the port folder it is given, and takes its link away when told to stop.
+#include "foundation/Lzrw.h"
 #include "sim/ModbusSlave.h"
 #include "sim/Shell.h"
 #include "sim/tests/ServedLine.h"
@@ -135,4 +136,40 @@ TEST(DemoControllerRefusals, AnUnknownProductOrRatesThatCannotBeToldApartEndTheP
         EXPECT_FALSE(program.served()) << product;
         EXPECT_EQ(program.finish(), 2) << product;
     }
+}
+
+// What scripts/run asks before it serves the window without arguments: the
+// product the saved settings select, as the window falls back on them.
+TEST(DemoControllerSavedProduct, IsTheProductTheWindowOpensOn) {
+    testing_support::TempDir folder;
+    const std::string catalogueFile = (folder.path() / "hwconfig.xml").string();
+    // Beta-1 is not offered: the window lists Alpha-0, Gamma-2 and Delta.
+    std::string offered = catalogue;
+    offered.replace(offered.find("<NAME>B</NAME>"), 14, "<NAME>B</NAME><ENABLE_SW>0</ENABLE_SW>");
+    std::ofstream(catalogueFile) << offered;
+    const std::string settings = (folder.path() / "Fendra.ini").string();
+    const struct {
+        const char* stored; // nullptr: no settings file
+        const char* product;
+    } cases[] = {{"ProductType=1", "Gamma-2"}, {"ProductType=2", "Delta"},  {"ProductType=0", "Alpha-0"},
+                 {"ProductType=3", "Alpha-0"}, {"ProductType=-1", "Alpha-0"}, {"ProductType=x", "Alpha-0"},
+                 {"COMnum=COM99", "Alpha-0"},  {nullptr, "Alpha-0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no settings");
+        fs::remove(settings);
+        if (c.stored) std::ofstream(settings, std::ios::binary) << "[SETTINGS]\r\n" << c.stored << "\r\n";
+        testing_support::ChildProcess program(
+            {DEMO_CONTROLLER, "--catalogue", catalogueFile, "--saved-product", settings}, folder.path());
+        EXPECT_EQ(program.finish(), 0);
+        EXPECT_EQ(program.out(), std::string(c.product) + "\n");
+    }
+    // As the program saves them: packed.
+    const std::string text = "[SETTINGS]\r\nProductType=2\r\n";
+    KELMO::Lzrw packed;
+    packed.compressData(reinterpret_cast<const unsigned char*>(text.data()), static_cast<std::uint32_t>(text.size()));
+    ASSERT_TRUE(packed.save(settings));
+    testing_support::ChildProcess program({DEMO_CONTROLLER, "--catalogue", catalogueFile, "--saved-product", settings},
+                                          folder.path());
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_EQ(program.out(), "Delta\n");
 }
