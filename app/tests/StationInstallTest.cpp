@@ -250,11 +250,11 @@ private slots:
                                          "-d", "-prod"});
 
         QCOMPARE(run.exitCode, 0); // -1 when it had not ended within the bound
-        QCOMPARE(QString::fromStdString(fileText(station.report())),
-                 QString("ERROR\r\nUnknown product: TK-100\r\n"));
         // Without a Language.db the catalogue's error shows its text id.
-        QVERIFY2(run.err.find("STR_MSG_ERROR_READING_CONFIGURATION_FILE") != std::string::npos,
-                 run.err.c_str());
+        QCOMPARE(QString::fromStdString(fileText(station.report())),
+                 QString::fromStdString("ERROR\r\nSTR_MSG_ERROR_READING_CONFIGURATION_FILE: " +
+                                        (station.prefix() / "Config/hwconfig.xml").string() +
+                                        ": No such file or directory\r\n"));
         std::set<std::string> written;
         for (const std::string& name : names(listing(station.prefix())))
             if (!installed.contains(name)) written.insert(name);
