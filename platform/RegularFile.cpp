@@ -89,6 +89,12 @@ int openRegularFile(const std::string& path, int flags, std::error_code& error) 
     return fd;
 }
 
+std::error_code nonRegularFileAt(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+    return kindOf(info.st_mode);
+}
+
 bool readRegularFile(const std::string& path, std::string& content, std::error_code& error) {
     const int fd = openRegularFile(path, O_RDONLY, error);
     if (fd < 0) return false;

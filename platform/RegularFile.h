@@ -24,6 +24,11 @@ std::error_code make_error_code(NotRegularFile kind);
 // there) or a NotRegularFile.
 int openRegularFile(const std::string& path, int flags, std::error_code& error);
 
+// For files a library opens by path: what stands at path in place of a regular
+// file (a NotRegularFile), or no error when it is one, or nothing is there, or
+// it cannot be looked at (the library's own open then tells).
+std::error_code nonRegularFileAt(const std::string& path);
+
 // The whole content of a regular file; false with error as above, or with the
 // system's error of a read that failed part-way.
 bool readRegularFile(const std::string& path, std::string& content, std::error_code& error);

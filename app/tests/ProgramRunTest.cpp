@@ -573,18 +573,29 @@ private slots:
     void runsThatNeverWait_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("err"); // what standard error must hold
-        QTest::newRow("no display") << "no display" << "";
-        QTest::newRow("the trace log a FIFO") << "log FIFO" << "@app/Fendra6Rls.log is not written: a FIFO, not a regular file";
+        QTest::addColumn<QString>("log"); // what the trace log must hold
+        QTest::newRow("no display") << "no display" << "" << "";
+        QTest::newRow("the trace log a FIFO")
+            << "log FIFO" << "@app/Fendra6Rls.log is not written: a FIFO, not a regular file" << "";
+        QTest::newRow("the user's program settings a FIFO")
+            << "user settings FIFO" << ""
+            << "@user/TOLVEK/Fendra.ini is not read: a FIFO, not a regular file";
     }
 
     void runsThatNeverWait() {
         QFETCH(QString, setup);
         QFETCH(QString, err);
+        QFETCH(QString, log);
         ProgramLayout layout;
         err.replace("@", QString::fromStdString(layout.path("").string()));
+        log.replace("@", QString::fromStdString(layout.path("").string()));
         std::vector<std::string> environment;
         if (setup == "no display") environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
         if (setup == "log FIFO") QVERIFY(::mkfifo(layout.path("app/Fendra6Rls.log").c_str(), 0600) == 0);
+        if (setup == "user settings FIFO") {
+            fs::create_directories(layout.path("user/TOLVEK"));
+            QVERIFY(::mkfifo(layout.path("user/TOLVEK/Fendra.ini").c_str(), 0600) == 0);
+        }
         const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
         sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
         std::ofstream(layout.report(), std::ios::binary) << "OK\r\nold\r\n";
@@ -597,6 +608,10 @@ private slots:
         const std::string bytes = fileText(imagePath);
         QVERIFY(flashed(served.controller(), Played::Mode0, bytes.size()) == bytes);
         QVERIFY2(run.err.find(err.toStdString()) != std::string::npos, run.err.c_str());
+        if (!log.isEmpty()) {
+            const std::string trace = fileText(layout.path("app/Fendra6Rls.log"));
+            QVERIFY2(trace.find(log.toStdString()) != std::string::npos, trace.c_str());
+        }
     }
 
     // The report of an earlier run is gone at every start, an interactive one too,

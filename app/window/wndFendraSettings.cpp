@@ -7,16 +7,41 @@
 #include "app/QtText.h"
 
 #include "foundation/Language.h"
+#include "foundation/TraceLog.h"
+#include "platform/RegularFile.h"
 
+#include <QLibraryInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cstdint>
 
 namespace {
 
+// QSettings reads the user's file and its fallbacks (the organisation's file, the
+// system's copies) as it opens, and would wait for ever on a FIFO in their place:
+// such a file leaves every value unset instead. The trace log says so once.
+bool settingsFilesAreRegular() {
+    static bool told = false;
+    const QString organisation = toQ(OEM_NAME);
+    for (const QString& folder :
+         {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+          QLibraryInfo::path(QLibraryInfo::SettingsPath)})
+        for (const QString& name : {organisation + "/Fendra.ini", organisation + ".ini"}) {
+            const std::string path = (folder + "/" + name).toStdString();
+            const std::error_code error = platform::nonRegularFileAt(path);
+            if (!error) continue;
+            if (!told) KELMO_LOG((path + " is not read: " + error.message()).c_str());
+            told = true;
+            return false;
+        }
+    return true;
+}
+
 // The values live in the user's settings of OEM_NAME / "Fendra": "Settings/Language"
 // and "operation". Opened afresh on every read.
 QVariant userValue(const QString& key) {
+    if (!settingsFilesAreRegular()) return {};
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, toQ(OEM_NAME),
                        QStringLiteral("Fendra"));
     return settings.value(key);
