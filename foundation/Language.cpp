@@ -6,9 +6,7 @@
 #include "platform/PlatformError.h"
 #include "platform/RegularFile.h"
 
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace KELMO {
 
@@ -57,8 +55,7 @@ LanguageDB::~LanguageDB() = default;
 void LanguageDB::open(Str path) {
     // Nothing there, or no regular file (a folder, a FIFO, a device), counts as
     // no database; a file that cannot be read is SQLiteDatabase's refusal below.
-    std::error_code error;
-    if (const int fd = platform::openRegularFile(path, O_RDONLY, error); fd >= 0) ::close(fd);
+    const std::error_code error = platform::whyNotReadable(path);
     if (error == std::errc::no_such_file_or_directory || error.category() == platform::notRegularFileCategory()) {
         if (error != std::errc::no_such_file_or_directory)
             KELMO_LOG(("The translations are not read: " + path + ": " + Str(error.message())).c_str());

@@ -5,8 +5,6 @@
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace KELMO {
 namespace {
@@ -48,10 +46,8 @@ SQLiteDatabase::SQLiteDatabase(const Str& fileName) : file(fileName) {
     // Looked at by the rule for read files first: SQLite's own open would wait
     // on a FIFO. (A FIFO put in the file's place between the two opens is not
     // caught: SQLite takes only a path.)
-    std::error_code error;
-    const int fd = platform::openRegularFile(fileName, O_RDONLY, error);
-    if (fd < 0) throw platform::PlatformError(fileName + ": " + Str(error.message()));
-    ::close(fd);
+    if (const std::error_code error = platform::whyNotReadable(fileName))
+        throw platform::PlatformError(fileName + ": " + Str(error.message()));
     const int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

@@ -89,10 +89,10 @@ int openRegularFile(const std::string& path, int flags, std::error_code& error) 
     return fd;
 }
 
-std::error_code nonRegularFileAt(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
-    return kindOf(info.st_mode);
+std::error_code whyNotReadable(const std::string& path) {
+    std::error_code error;
+    if (const int fd = openRegularFile(path, O_RDONLY, error); fd >= 0) ::close(fd);
+    return error;
 }
 
 bool readRegularFile(const std::string& path, std::string& content, std::error_code& error) {

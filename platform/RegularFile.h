@@ -24,10 +24,10 @@ std::error_code make_error_code(NotRegularFile kind);
 // there) or a NotRegularFile.
 int openRegularFile(const std::string& path, int flags, std::error_code& error);
 
-// For files a library opens by path: what stands at path in place of a regular
-// file (a NotRegularFile), or no error when it is one, or nothing is there, or
-// it cannot be looked at (the library's own open then tells).
-std::error_code nonRegularFileAt(const std::string& path);
+// For files a library opens by path itself (SQLite, QSettings): why path could
+// not be opened for reading by the rule above, as openRegularFile tells it, or
+// no error when it could. Nothing is read, and nothing stays open.
+std::error_code whyNotReadable(const std::string& path);
 
 // The whole content of a regular file; false with error as above, or with the
 // system's error of a read that failed part-way.

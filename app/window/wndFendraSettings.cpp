@@ -29,8 +29,8 @@ bool settingsFilesAreRegular() {
           QLibraryInfo::path(QLibraryInfo::SettingsPath)})
         for (const QString& name : {organisation + "/Fendra.ini", organisation + ".ini"}) {
             const std::string path = (folder + "/" + name).toStdString();
-            const std::error_code error = platform::nonRegularFileAt(path);
-            if (!error) continue;
+            const std::error_code error = platform::whyNotReadable(path);
+            if (error.category() != platform::notRegularFileCategory()) continue;
             if (!told) KELMO_LOG((path + " is not read: " + error.message()).c_str());
             told = true;
             return false;

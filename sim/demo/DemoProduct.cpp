@@ -1,15 +1,14 @@
 #include "DemoProduct.h"
 
 #include "catalogue/Catalogue.h"
+#include "foundation/ClassLibrary.h"
 #include "foundation/Lzrw.h"
 #include "foundation/Xml.h"
 #include "platform/IniDocument.h"
 #include "sim/ModbusSlave.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace demo {
@@ -56,14 +55,6 @@ std::vector<Product> catalogueProducts(const std::string& catalogue) {
     return products;
 }
 
-// A whole decimal number, as the window writes it; none for anything else.
-std::optional<int> decimal(const std::string& text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 void playProduct(sim::Controller& controller, const Product& product) {
@@ -103,9 +94,10 @@ std::optional<std::string> savedProduct(const std::string& catalogue, const std:
     file.decompress();
     const platform::IniDocument ini(std::string(file.begin(), file.end()));
     const std::optional<std::string> stored = ini.value("SETTINGS", "ProductType");
-    const std::optional<int> index = stored ? decimal(*stored) : std::nullopt;
-    if (index && *index >= 0 && static_cast<std::size_t>(*index) < offered.size())
-        return offered[static_cast<std::size_t>(*index)];
+    // Read as the window reads it; a value it cannot use gives the first product.
+    const int index = stored ? KELMO::StrToIntDef(*stored, -1) : -1;
+    if (index >= 0 && static_cast<std::size_t>(index) < offered.size())
+        return offered[static_cast<std::size_t>(index)];
     return offered.front();
 }
 
