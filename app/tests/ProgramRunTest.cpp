@@ -580,6 +580,10 @@ private slots:
         QTest::newRow("the user's program settings a FIFO")
             << "user settings FIFO" << ""
             << "@user/TOLVEK/Fendra.ini is not read: a FIFO, not a regular file";
+        // Only the user's own file is read: the organisation's file beside it and the
+        // system's copies in every XDG_CONFIG_DIRS folder are never opened.
+        QTest::newRow("the system's and the organisation's program settings FIFOs")
+            << "other settings FIFOs" << "" << "";
     }
 
     void runsThatNeverWait() {
@@ -595,6 +599,16 @@ private slots:
         if (setup == "user settings FIFO") {
             fs::create_directories(layout.path("user/TOLVEK"));
             QVERIFY(::mkfifo(layout.path("user/TOLVEK/Fendra.ini").c_str(), 0600) == 0);
+        }
+        if (setup == "other settings FIFOs") {
+            for (const char* folder : {"system/first/TOLVEK", "system/second/TOLVEK", "user/TOLVEK"})
+                fs::create_directories(layout.path(folder));
+            for (const char* fifo : {"system/first/TOLVEK/Fendra.ini", "system/first/TOLVEK.ini",
+                                     "system/second/TOLVEK/Fendra.ini", "system/second/TOLVEK.ini",
+                                     "user/TOLVEK.ini"})
+                QVERIFY(::mkfifo(layout.path(fifo).c_str(), 0600) == 0);
+            environment = {"XDG_CONFIG_DIRS=" + layout.path("system/first").string() + ":" +
+                           layout.path("system/second").string()};
         }
         const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
         sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
