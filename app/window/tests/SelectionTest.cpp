@@ -215,6 +215,21 @@ private slots:
         QCOMPARE(form.lblSelectedFile->text(), QString());
     }
 
+    // A version folder that a link in an earlier version names is listed under
+    // its own version, never as a file of the earlier one.
+    void aVersionReachedThroughAnEarlierOnesLinkKeepsItsOwnVersion() {
+        AppTree tree;
+        tree.catalogue(product("Ctl", 0, "<FW_DIR_NAME>P</FW_DIR_NAME>"));
+        tree.write("Products/P/1.1/app11.pxdb", "x");
+        tree.write("Products/P/1.2/app12.pxdb", "x");
+        fs::create_directory_symlink("../1.2", tree.path("Products/P/1.1/latest"));
+        TfrmFendra form(tree.appDir());
+        const QString folder = q(tree.at("Products/P/"));
+        QCOMPARE(rows(form.lstExistingBinaryFile),
+                 (QList<QStringList>{{"Ctl", "1.1", folder + "1.1/app11.pxdb"},
+                                     {"Ctl", "1.2", folder + "1.2/app12.pxdb"}}));
+    }
+
     // A path wider than its cell loses the middle of its folders; the file
     // name stays whole while it fits, else it loses its own middle.
     void pathsAreCutInTheirMiddle_data() {
