@@ -1,5 +1,7 @@
 #include "FolderListing.h"
 
+#include "ClassLibrary.h"
+
 #include "platform/OpenFolder.h"
 
 #include <algorithm>
@@ -34,8 +36,6 @@ bool matchPlain(const Str& pattern, const Str& name) {
     return p == pattern.size();
 }
 
-Str withSlash(const Str& dir) { return !dir.empty() && dir.back() == '/' ? dir : dir + "/"; }
-
 // The entries of an open folder from one reading, in byte order of their names.
 std::vector<FolderEntry> entriesOf(const platform::OpenFolder& folder) {
     std::vector<FolderEntry> entries;
@@ -52,16 +52,22 @@ std::vector<FolderEntry> entriesOf(const platform::OpenFolder& folder) {
 
 using FolderVisit = std::function<void(const Str&, const std::vector<FolderEntry>&)>;
 
-// One walk of a tree, depth first. The folders of the current route stay known
-// as levels; only the last few and every few-th above them are held open, so a
-// deep tree holds few descriptors, and a closed level is opened again from the
-// nearest open one above it, one name at a time.
+// One walk of a tree, depth first, in two rounds. The first enters the tree
+// through its own sub-folders alone, so that every folder in it is visited
+// under its own path; the second walks the same folders again for their links,
+// and a link to a folder not entered yet starts both rounds below it. Each
+// folder is entered once and read at most twice.
+//
+// The folders of the current route stay known as levels. Only the last 32 of
+// them and one in every 32 above those are held open, so a deep tree holds few
+// descriptors; a closed level is opened again from the nearest open one above
+// it, one name at a time.
 class Walk {
 public:
     explicit Walk(const FolderVisit& visit) : visit(visit) {}
 
     void run(const Str& dir) {
-        route = withSlash(dir);
+        route = IncludeTrailingPathDelimiter(dir);
         platform::OpenFolder start = platform::OpenFolder::open(route);
         if (!start.isOpen()) {
             visit(route, {});
@@ -69,7 +75,8 @@ public:
         }
         entered.insert(start.id());
         push(std::move(start));
-        enterTop();
+        enterOwnTree();
+        followLinks();
     }
 
 private:
@@ -81,38 +88,79 @@ private:
         platform::OpenFolder folder; // closed while other levels are held in its place
     };
 
-    void enterTop() {
+    // The first round: visits the top folder and every folder below it that its
+    // own sub-folders lead to, each where it is first reached.
+    void enterOwnTree() {
         const std::vector<FolderEntry> entries = entriesOf(*topFolder());
         visit(route, entries);
-        // The folder's own sub-folders first, so that a link beside one never
-        // takes its place in the listing.
+        for (const FolderEntry& sub : entries) {
+            if (!(sub.attributes & attrDirectory) || sub.link) continue;
+            const platform::OpenFolder* here = topFolder();
+            if (!here) return; // this folder is gone from its route
+            platform::OpenFolder folder = openBelow(*here, sub.name, false);
+            if (!folder.isOpen()) {
+                visit(route, {}); // a folder that cannot be read, or a path nobody could open
+            } else if (entered.insert(folder.id()).second) {
+                push(std::move(folder));
+                enterOwnTree();
+                levels.pop_back();
+            }
+            leave();
+        }
+    }
+
+    // The second round: the links of the top folder and of the folders the first
+    // round entered below it, theirs before the top folder's own.
+    void followLinks() {
+        linksFollowed.insert(levels.back().id);
+        const std::vector<FolderEntry> entries = entriesOf(*topFolder());
         for (const bool links : {false, true}) {
             for (const FolderEntry& sub : entries) {
                 if (!(sub.attributes & attrDirectory) || sub.link != links) continue;
                 const platform::OpenFolder* here = topFolder();
                 if (!here) return; // this folder is gone from its route
-                const std::size_t end = route.size();
-                route += sub.name;
-                route += '/';
-                if (route.size() > platform::longestPath) {
-                    visit(route, {}); // a path nobody could open
-                } else if (platform::OpenFolder folder = here->openSub(sub.name, links); !folder.isOpen()) {
+                platform::OpenFolder folder = openBelow(*here, sub.name, links);
+                if (!links) {
+                    // Only where the first round entered it: each folder's links are followed once.
+                    if (folder.isOpen() && entered.contains(folder.id()) && !linksFollowed.contains(folder.id())) {
+                        push(std::move(folder));
+                        followLinks();
+                        levels.pop_back();
+                    }
+                } else if (!folder.isOpen()) {
                     visit(route, {});
                 } else if (entered.insert(folder.id()).second) {
                     push(std::move(folder));
-                    enterTop();
+                    enterOwnTree();
+                    followLinks();
                     levels.pop_back();
                 }
-                route.resize(end);
+                leave();
             }
         }
+    }
+
+    // The folder of that name in here, the top folder, with the route extended
+    // to it (leave() takes it back); closed when it cannot be opened, or when
+    // its path would be longer than the system opens.
+    platform::OpenFolder openBelow(const platform::OpenFolder& here, const Str& name, bool followLink) {
+        below.push_back(route.size());
+        route += name;
+        route += '/';
+        if (route.size() > platform::longestPath) return {};
+        return here.openSub(name, followLink);
+    }
+
+    void leave() {
+        route.resize(below.back());
+        below.pop_back();
     }
 
     void push(platform::OpenFolder folder) {
         const platform::FolderId id = folder.id();
         levels.push_back({route.size(), id, std::move(folder)});
         if (levels.size() <= heldLevels) return;
-        // Beyond the last few levels, only every few-th stays open.
+        // Beyond the last 32 levels, one in every 32 stays open.
         const std::size_t older = levels.size() - 1 - heldLevels;
         if (older % heldLevels != 0) levels[older].folder.close();
     }
@@ -134,8 +182,10 @@ private:
 
     const FolderVisit& visit;
     Str route;
+    std::vector<std::size_t> below; // the route's length before each name openBelow added
     std::vector<Level> levels;
     std::unordered_set<platform::FolderId, platform::FolderIdHash> entered;
+    std::unordered_set<platform::FolderId, platform::FolderIdHash> linksFollowed;
 };
 
 } // namespace
@@ -150,7 +200,7 @@ bool wildcardMatch(const Str& pattern, const Str& name) {
 
 std::set<Str> listDir(const Str& dir, const Str& pattern, std::uint32_t attrMask) {
     // The pattern may carry folder parts of its own; the wildcard is its last part.
-    const Str searchPath = withSlash(dir) + pattern;
+    const Str searchPath = IncludeTrailingPathDelimiter(dir) + pattern;
     const std::size_t slash = searchPath.rfind('/');
     const Str folder = searchPath.substr(0, slash + 1);
     const Str wildcard = searchPath.substr(slash + 1);

@@ -34,25 +34,26 @@ struct FolderEntry {
 };
 
 // Calls visit(folder, entries) for every folder of the tree under dir, dir first,
-// each folder path ending in "/", with the entries its one reading gave in byte
-// order of their names ("." and ".." never among them). Each folder is opened from
-// the one above it, so the work per folder does not grow with its depth. Links to
-// folders are followed, but every folder (the same device and inode) is entered
-// once only: where links reach it by several routes, it is visited under the
-// first, and a loop of links ends. The walk goes depth first, and in each folder
-// through its own sub-folders before its links, each in byte order of the names,
-// so a folder of the tree is reached by its own path before a link beside it
-// leads there. A folder that cannot be read, or whose path would be longer than
-// the system opens, is visited with no entries.
+// each folder path ending in "/", with the entries its reading gave in byte
+// order of their names ("." and ".." never among them). Each folder is opened
+// from the one above it, so the work per folder does not grow with its depth.
+// Every folder (the same device and inode) is visited once only. Links to
+// folders are followed, but only after the whole tree below dir has been walked
+// without them, so a folder of the tree is always visited under its own path,
+// never under a link that leads there; a folder that only links reach is
+// visited under the first route found, each folder's own sub-folders before its
+// links, names in byte order, below a folder a link reached the same rule again.
+// A loop of links ends. A folder that cannot be read, or whose path would be
+// longer than the system opens, is visited with no entries.
 void walkFolderTree(Str dir,
                     const std::function<void(const Str& folder, const std::vector<FolderEntry>& entries)>& visit);
 
 // Full paths of the entries whose names match pattern (a wildcard, see
 // wildcardMatch) in the folders of the tree under dir that have no sub-folder: a
 // folder with sub-folders contributes only what they give. The folders are those
-// walkFolderTree visits, so a folder that links reach by several routes gives its
-// files once, under the first route, and a link back to a folder on the current
-// path contributes nothing.
+// walkFolderTree visits, so a folder gives its files once, under its own path
+// where it lies in the tree, else under the first route of links that reaches it,
+// and a link back to a folder of the tree contributes nothing.
 std::set<Str> listFilesRecursive(Str dir, const Str& pattern);
 
 } // namespace KELMO

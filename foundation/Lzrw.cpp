@@ -7,11 +7,21 @@
 #include "platform/ReplacingFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace KELMO {
+namespace {
+
+struct ClosesFile {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+} // namespace
 
 void Lzrw::load(const Str& fileName) {
     std::error_code ignored;
@@ -22,14 +32,20 @@ bool Lzrw::load(const Str& fileName, std::error_code& error) {
     clear();
     const int fd = platform::openRegularFile(fileName, O_RDONLY, error);
     if (fd < 0) return false;
-    std::FILE* stream = ::fdopen(fd, "rb");
+    // Closed however the reading ends, a failed allocation included.
+    const std::unique_ptr<std::FILE, ClosesFile> stream(::fdopen(fd, "rb"));
     if (!stream) {
         error = std::error_code(errno, std::generic_category());
         ::close(fd);
         return false;
     }
-    readFrom(stream);
-    std::fclose(stream);
+    // The bound of every file read whole: no memory is taken for a larger one.
+    if (struct stat info{}; ::fstat(fd, &info) == 0 &&
+                            static_cast<std::uintmax_t>(info.st_size) > platform::largestReadFile) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return false;
+    }
+    readFrom(stream.get());
     return true;
 }
 

@@ -27,7 +27,8 @@ public:
     // Empties the buffer, then reads the whole file; a missing file leaves it empty.
     void load(const Str& fileName);
     // The same, false with the reason when nothing was read: no file there, or one
-    // that is not read (platform/RegularFile.h: not a regular file, no right to read it).
+    // that is not read (platform/RegularFile.h: not a regular file, no right to read
+    // it, larger than any file the program reads).
     bool load(const Str& fileName, std::error_code& error);
     // Empties the buffer, then appends what the stream yields until a read yields nothing.
     void readFrom(std::FILE* stream);

@@ -32,14 +32,21 @@ std::string indexName(const std::string& name) {
     return lower;
 }
 
+// The text without the UTF-8 byte order mark an editor may put at its start:
+// the first line is then the section line it looks like.
+std::string_view withoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return text.starts_with(mark) ? text.substr(mark.size()) : text;
+}
+
 // Calls take(line) for each line of the text that is not blank, without its
 // line end and the blanks around it.
-template <typename Take> void forEachLine(const std::string& text, Take take) {
+template <typename Take> void forEachLine(std::string_view text, Take take) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line = withoutBlanks(std::string_view(text).substr(start, end - start));
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = withoutBlanks(text.substr(start, end - start));
         start = end + 1;
         if (!line.empty()) take(line);
     }
@@ -55,9 +62,35 @@ std::size_t keyEnd(std::string_view line) {
     return equals == 0 ? std::string_view::npos : equals;
 }
 
+bool inQuotes(std::string_view value) {
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"';
+}
+
+// Reading drops the blanks around a value. A value that would lose something
+// that way (blanks at its ends), or one that is in double quotes itself, is
+// written in double quotes, and reading takes that one pair off again.
+bool needsQuotes(std::string_view value) {
+    return inQuotes(value) || (!value.empty() && (isBlank(value.front()) || isBlank(value.back())));
+}
+
+std::string storedForm(const std::string& value) {
+    return needsQuotes(value) ? '"' + value + '"' : value;
+}
+
+// A value as it was written. Quotes around a value that never needed them
+// stay part of it, as in files written before values were ever quoted.
+std::string asWritten(const std::string& stored) {
+    if (inQuotes(stored)) {
+        const std::string_view inner = std::string_view(stored).substr(1, stored.size() - 2);
+        if (needsQuotes(inner)) return std::string(inner);
+    }
+    return stored;
+}
+
 } // namespace
 
-IniDocument::IniDocument(const std::string& text) {
+IniDocument::IniDocument(const std::string& whole) {
+    const std::string_view text = withoutByteOrderMark(whole);
     // Room in the indexes for the lines that can name a section or a key, so that
     // neither is rebuilt while the text is read; other lines need none.
     std::size_t sectionLines = 0;
@@ -114,7 +147,7 @@ std::optional<std::string> IniDocument::value(const std::string& section,
     if (!s) return std::nullopt;
     const auto found = keyIndex.find(KeyName{*s, indexName(key)});
     if (found == keyIndex.end()) return std::nullopt;
-    return sections[*s].lines[found->second].value;
+    return asWritten(sections[*s].lines[found->second].value);
 }
 
 std::string IniDocument::readString(const std::string& section, const std::string& key,
@@ -126,10 +159,10 @@ void IniDocument::writeString(const std::string& section, const std::string& key
                               const std::string& value) {
     const std::size_t s = sectionNamed(section);
     if (const auto found = keyIndex.find(KeyName{s, indexName(key)}); found != keyIndex.end()) {
-        sections[s].lines[found->second].value = value;
+        sections[s].lines[found->second].value = storedForm(value);
         return;
     }
-    append(s, {key, value, ""});
+    append(s, {key, storedForm(value), ""});
 }
 
 std::string IniDocument::text() const {

@@ -18,8 +18,14 @@ class IniDocument {
 public:
     IniDocument() = default;
     // Lines may end in LF or CR LF; blank lines are dropped. Names and values
-    // lose the blanks around them.
+    // lose the blanks around them. A UTF-8 byte order mark at the text's start
+    // is skipped.
     explicit IniDocument(const std::string& text);
+
+    // Values read back as they were written, blanks at their ends included:
+    // such a value is written in double quotes, which reading removes, and so
+    // is a value that is in double quotes itself. Any other value is written as
+    // it is, so a value a file held before reads as it always did.
 
     // The value of the first such key of the first such section, or nothing.
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
@@ -35,7 +41,7 @@ public:
 private:
     struct Line {
         std::string key; // empty for a line that is no key=value pair
-        std::string value;
+        std::string value; // as it stands in the text, quotes included
         std::string raw; // the whole line when it is no pair
     };
     struct Section {

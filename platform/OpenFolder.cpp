@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -84,14 +85,15 @@ std::vector<FolderItem> OpenFolder::read() const {
     // The reading takes a descriptor of its own and closes it; this one stays for openSub.
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return items;
-    DIR* dir = ::fdopendir(copy);
+    // Closed however the reading ends, a failed allocation included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(copy), &::closedir);
     if (!dir) {
         ::close(copy);
         return items;
     }
     // The copy shares the position of any earlier reading.
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
+    ::rewinddir(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         FolderItem item{entry->d_name, entry->d_type == DT_DIR, entry->d_type == DT_REG,
                         entry->d_type == DT_LNK};
@@ -101,7 +103,6 @@ std::vector<FolderItem> OpenFolder::read() const {
             askType(fd, item);
         items.push_back(std::move(item));
     }
-    ::closedir(dir);
     return items;
 }
 

@@ -1,6 +1,7 @@
 #include "RegularFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,22 @@ NotRegularFile kindOf(mode_t mode) {
 std::error_code systemError(int number) {
     return {number, std::generic_category()};
 }
+
+// A descriptor closed however the reading ends.
+class Descriptor {
+public:
+    explicit Descriptor(int number) : fd(number) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    bool isOpen() const { return fd >= 0; }
+    int number() const { return fd; }
+
+private:
+    int fd;
+};
 
 } // namespace
 
@@ -96,15 +113,26 @@ std::error_code whyNotReadable(const std::string& path) {
 }
 
 bool readRegularFile(const std::string& path, std::string& content, std::error_code& error) {
-    const int fd = openRegularFile(path, O_RDONLY, error);
-    if (fd < 0) return false;
+    const Descriptor fd(openRegularFile(path, O_RDONLY, error));
+    if (!fd.isOpen()) return false;
     std::string bytes;
-    if (struct stat info{}; ::fstat(fd, &info) == 0 && info.st_size > 0)
+    // Refused before any memory is taken for it.
+    if (struct stat info{}; ::fstat(fd.number(), &info) == 0 && info.st_size > 0) {
+        if (static_cast<std::uintmax_t>(info.st_size) > largestReadFile) {
+            error = std::make_error_code(std::errc::file_too_large);
+            return false;
+        }
         bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char chunk[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        const ssize_t got = ::read(fd.number(), chunk, sizeof chunk);
         if (got > 0) {
+            // A file that grows while it is read is held to the same bound.
+            if (bytes.size() + static_cast<std::size_t>(got) > largestReadFile) {
+                error = std::make_error_code(std::errc::file_too_large);
+                return false;
+            }
             bytes.append(chunk, static_cast<std::size_t>(got));
             continue;
         }
@@ -112,7 +140,6 @@ bool readRegularFile(const std::string& path, std::string& content, std::error_c
         if (got < 0) error = systemError(errno);
         break;
     }
-    ::close(fd);
     if (error) return false;
     content = std::move(bytes);
     return true;

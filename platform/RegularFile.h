@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <system_error>
 
@@ -29,8 +30,13 @@ int openRegularFile(const std::string& path, int flags, std::error_code& error);
 // no error when it could. Nothing is read, and nothing stays open.
 std::error_code whyNotReadable(const std::string& path);
 
-// The whole content of a regular file; false with error as above, or with the
-// system's error of a read that failed part-way.
+// The largest file the program reads whole: far above any flash, web site,
+// kernel or picture, and far below what would exhaust the memory.
+constexpr std::size_t largestReadFile = std::size_t{256} << 20; // 256 MiB
+
+// The whole content of a regular file; false with error as above, with the
+// system's error of a read that failed part-way, or with file_too_large ("File
+// too large") for a file past largestReadFile, before any memory is taken for it.
 bool readRegularFile(const std::string& path, std::string& content, std::error_code& error);
 
 } // namespace platform

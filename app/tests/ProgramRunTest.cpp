@@ -514,6 +514,10 @@ private slots:
             << "ERROR\r\nCannot read kernel!\n@Kernel/kernel_tk100.bin: a FIFO, not a regular file\r\n";
         QTest::newRow("an empty kernel")
             << "empty kernel" << "ERROR\r\nCannot read kernel!\n@Kernel/kernel_tk100.bin: the file is empty\r\n";
+        // Sparse: it takes no room on the disk, and the program takes none in memory for it.
+        QTest::newRow("an application file of 1 TB")
+            << "huge application"
+            << "ERROR\r\nCannot read program!\n@Products/TK100/1.1/tk100_app.pxdb: File too large\r\n";
         // Qt cannot reach the display it is told of (one nobody serves): its own words.
         QTest::newRow("a display that is not there") << "display gone" << "ERROR\r\n*";
     }
@@ -531,6 +535,7 @@ private slots:
                                                   : "");
         report.replace("@", QString::fromStdString(layout.path("").string()));
         const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
+        const std::string bytes = fileText(imagePath);
         sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
         const auto fifo = [&layout](const char* relative) {
             fs::remove(layout.path(relative));
@@ -545,6 +550,7 @@ private slots:
         if (setup == "settings zero") fs::create_symlink("/dev/zero", layout.path("Config/Fendra.ini"));
         if (setup == "kernel FIFO") fifo("Kernel/kernel_tk100.bin");
         if (setup == "empty kernel") std::ofstream(layout.path("Kernel/kernel_tk100.bin"), std::ios::trunc);
+        if (setup == "huge application") fs::resize_file(imagePath, std::uintmax_t{1} << 40);
         if (setup == "display gone") environment = {"DISPLAY=:64999", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
         // The user's folder of a short path: the font library leaks on long ones.
         const testing_support::TempDir user;
@@ -564,7 +570,6 @@ private slots:
             QVERIFY2(written.startsWith(report.chopped(1)) && written.size() > report.size(), qPrintable(written));
         else
             QCOMPARE(written, report);
-        const std::string bytes = fileText(imagePath);
         QVERIFY(flashed(served.controller(), Played::Mode0, bytes.size()) != bytes);
     }
 
@@ -580,6 +585,10 @@ private slots:
         QTest::newRow("the user's program settings a FIFO")
             << "user settings FIFO" << ""
             << "@user/TOLVEK/Fendra.ini is not read: a FIFO, not a regular file";
+        // Only the user's own file is read: the organisation's file beside it and the
+        // system's copies in every XDG_CONFIG_DIRS folder are never opened.
+        QTest::newRow("the system's and the organisation's program settings FIFOs")
+            << "other settings FIFOs" << "" << "";
     }
 
     void runsThatNeverWait() {
@@ -595,6 +604,16 @@ private slots:
         if (setup == "user settings FIFO") {
             fs::create_directories(layout.path("user/TOLVEK"));
             QVERIFY(::mkfifo(layout.path("user/TOLVEK/Fendra.ini").c_str(), 0600) == 0);
+        }
+        if (setup == "other settings FIFOs") {
+            for (const char* folder : {"system/first/TOLVEK", "system/second/TOLVEK", "user/TOLVEK"})
+                fs::create_directories(layout.path(folder));
+            for (const char* fifo : {"system/first/TOLVEK/Fendra.ini", "system/first/TOLVEK.ini",
+                                     "system/second/TOLVEK/Fendra.ini", "system/second/TOLVEK.ini",
+                                     "user/TOLVEK.ini"})
+                QVERIFY(::mkfifo(layout.path(fifo).c_str(), 0600) == 0);
+            environment = {"XDG_CONFIG_DIRS=" + layout.path("system/first").string() + ":" +
+                           layout.path("system/second").string()};
         }
         const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
         sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));

@@ -178,6 +178,38 @@ private slots:
         settings.setServiceLevel(std::nullopt);
         QVERIFY(!form.isServiceLevel1()); // read afresh on every call
     }
+
+    // Only the user's own file counts: the organisation's file beside it and the
+    // system's copies in the XDG_CONFIG_DIRS folders give no value.
+    void onlyTheUsersOwnSettingsFileIsRead() {
+        const testing_support::TempDir system;
+        const fs::path user = std::getenv("XDG_CONFIG_HOME");
+        const std::string values = "operation=2\n[Settings]\nLanguage=Ita\n";
+        const std::vector<fs::path> others{system.path() / "TOLVEK/Fendra.ini", system.path() / "TOLVEK.ini",
+                                           user / "TOLVEK.ini"};
+        for (const fs::path& file : others) {
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << values;
+        }
+        ::setenv("XDG_CONFIG_DIRS", system.path().c_str(), 1);
+        AppTree tree;
+        tree.catalogue(product("P", 0));
+        const KELMO::Str language = readLanguageSetting();
+        bool level = true;
+        {
+            TfrmFendra form(tree.appDir());
+            level = form.isServiceLevel1();
+        }
+        settings.setLanguage(QStringLiteral("Ger"));
+        const KELMO::Str own = readLanguageSetting();
+        settings.setLanguage(std::nullopt);
+        ::unsetenv("XDG_CONFIG_DIRS");
+        fs::remove(user / "TOLVEK.ini");
+
+        QCOMPARE(q(language), QStringLiteral("Eng"));
+        QVERIFY(!level);
+        QCOMPARE(q(own), QStringLiteral("Ger"));
+    }
 };
 
 QTEST_MAIN(Startup)

@@ -10,7 +10,7 @@
 #include "foundation/TraceLog.h"
 #include "platform/RegularFile.h"
 
-#include <QLibraryInfo>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -18,32 +18,34 @@
 
 namespace {
 
-// QSettings reads the user's file and its fallbacks (the organisation's file, the
-// system's copies) as it opens, and would wait for ever on a FIFO in their place:
-// such a file leaves every value unset instead. The trace log says so once.
-bool settingsFilesAreRegular() {
+// The user's program settings are one file, $XDG_CONFIG_HOME/TOLVEK/Fendra.ini
+// (else ~/.config/TOLVEK/Fendra.ini), and only that file is read: Qt's settings of
+// an organisation would also open the organisation's file and the system's copies
+// in every XDG_CONFIG_DIRS folder, any of which could hold the start on a FIFO.
+QString userSettingsFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" +
+           toQ(OEM_NAME) + "/Fendra.ini";
+}
+
+// The file is read only when it is a regular file, by the rule for read files:
+// anything else in its place leaves every value unset. The trace log says so once.
+bool readableByTheRule(const QString& file) {
     static bool told = false;
-    const QString organisation = toQ(OEM_NAME);
-    for (const QString& folder :
-         {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-          QLibraryInfo::path(QLibraryInfo::SettingsPath)})
-        for (const QString& name : {organisation + "/Fendra.ini", organisation + ".ini"}) {
-            const std::string path = (folder + "/" + name).toStdString();
-            const std::error_code error = platform::whyNotReadable(path);
-            if (error.category() != platform::notRegularFileCategory()) continue;
-            if (!told) KELMO_LOG((path + " is not read: " + error.message()).c_str());
-            told = true;
-            return false;
-        }
-    return true;
+    const std::string path = QFile::encodeName(file).toStdString();
+    const std::error_code error = platform::whyNotReadable(path);
+    if (error.category() == platform::notRegularFileCategory() && !told) {
+        KELMO_LOG((path + " is not read: " + error.message()).c_str());
+        told = true;
+    }
+    return !error;
 }
 
 // The values live in the user's settings of OEM_NAME / "Fendra": "Settings/Language"
 // and "operation". Opened afresh on every read.
 QVariant userValue(const QString& key) {
-    if (!settingsFilesAreRegular()) return {};
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, toQ(OEM_NAME),
-                       QStringLiteral("Fendra"));
+    const QString file = userSettingsFile();
+    if (!readableByTheRule(file)) return {};
+    const QSettings settings(file, QSettings::IniFormat);
     return settings.value(key);
 }
 

@@ -108,3 +108,24 @@ TEST_F(ProductFilesTest, AVersionFolderIsListedUnderItsOwnNameBeforeALinkBesideI
     EXPECT_EQ(listApplicationFiles(at("P")),
               (std::set<Str>{at("P/Shared/lib.bin"), at("P/V1/Again/ext.pxdb"), at("P/V1/app.pxdb")}));
 }
+
+TEST_F(ProductFilesTest, AVersionFolderReachedFirstThroughASiblingsLinkIsListedUnderItsOwnVersion) {
+    file("P/1.1/app11.pxdb");
+    file("P/1.2/app12.pxdb");
+    fs::create_directory_symlink("../1.2", tmp.path() / "P/1.1/latest");
+    // Deeper, and from a later name: the link's folder is walked before the folder it names.
+    file("P/2.0/a/app20.bin");
+    file("P/2.0/b/app20b.bin");
+    fs::create_directory_symlink("../b", tmp.path() / "P/2.0/a/latest");
+    // A folder outside, reached by a link: below it the same rule again.
+    file("Outside/3.0/app30.pxdb");
+    fs::create_directories(tmp.path() / "Outside/2.9");
+    fs::create_directory_symlink("../3.0", tmp.path() / "Outside/2.9/latest");
+    fs::create_directory_symlink(tmp.path() / "Outside", tmp.path() / "P/Ext");
+
+    const std::set<Str> listed = listApplicationFiles(at("P"));
+    EXPECT_EQ(listed, (std::set<Str>{at("P/1.1/app11.pxdb"), at("P/1.2/app12.pxdb"), at("P/2.0/a/app20.bin"),
+                                     at("P/2.0/b/app20b.bin"), at("P/Ext/3.0/app30.pxdb")}));
+    EXPECT_EQ(applicationFileVersion(at("P"), at("P/1.2/app12.pxdb")), "1.2");
+    EXPECT_EQ(applicationFileVersion(at("P"), at("P/1.1/app11.pxdb")), "1.1");
+}

@@ -120,6 +120,19 @@ TEST_F(FolderListingTest, ALinkAboveTheStartLeadsBackOnlyOnce) {
     EXPECT_EQ(KELMO::listFilesRecursive(at("R/A"), "*.pxdb"), Names{at("R/A/up/B/b.pxdb")});
 }
 
+TEST_F(FolderListingTest, EveryFolderOfTheTreeIsVisitedBeforeAnyLinkIsFollowed) {
+    folder("P/a");
+    folder("P/b/c");
+    folder("Ext/e");
+    folderLink("P/b/c", "P/a/first");  // to a folder of the tree, met before its own path
+    folderLink("Ext", "P/a/out");      // to a folder outside
+    folderLink("Ext/e", "P/0");        // to a folder below it, by a name before every other
+    std::vector<Str> visited;
+    KELMO::walkFolderTree(at("P"), [&visited](const Str& f, const auto&) { visited.push_back(f); });
+    EXPECT_EQ(visited, (std::vector<Str>{at("P/"), at("P/a/"), at("P/b/"), at("P/b/c/"), at("P/a/out/"),
+                                         at("P/a/out/e/")}));
+}
+
 TEST_F(FolderListingTest, ADeepChainOfFoldersGivesItsOneLeaf) {
     std::string deep = "D";
     for (int level = 0; level < 600; ++level) deep += "/d";

@@ -77,17 +77,21 @@ TEST(LzrwFile, LoadingAMissingFileGivesAnEmptyBuffer) {
     EXPECT_TRUE(lzrw.empty());
 }
 
-// A FIFO or a device in the settings' place is never waited on nor read without end.
+// A FIFO or a device in the settings' place is never waited on nor read without end,
+// and a file larger than any the program reads takes no memory either.
 TEST(LzrwFile, LoadingAnythingButARegularFileTellsWhy) {
     testing_support::TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("fifo.ini").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir.path() / "zero.ini");
     writeBytes(dir.file("plain.ini"), bytesOf("[SETTINGS]\r\n"));
+    writeBytes(dir.file("huge.ini"), {});
+    fs::resize_file(dir.file("huge.ini"), std::uintmax_t{1} << 40); // sparse: no room taken
     const struct {
         std::string file;
         std::error_code error;
     } cases[] = {{"fifo.ini", platform::NotRegularFile::fifo},
                  {"zero.ini", platform::NotRegularFile::device},
+                 {"huge.ini", std::make_error_code(std::errc::file_too_large)},
                  {"missing.ini", std::make_error_code(std::errc::no_such_file_or_directory)},
                  {"plain.ini", {}}};
     for (const auto& c : cases) {

@@ -74,3 +74,56 @@ TEST(IniDocument, ManySectionsKeepTheirOrderNamesAndKeys) {
     EXPECT_NE(out.find("[Sec4]\r\nKey=4\r\n[Sec5]\r\nKey=5\r\nother=x\r\n[Sec6]\r\n"), std::string::npos);
     EXPECT_TRUE(out.ends_with("[Sec9999]\r\nKey=9999\r\n[New]\r\nk=v\r\n"));
 }
+
+TEST(IniDocument, AValueReadsBackAsItWasWritten) {
+    struct Case {
+        std::string value;
+        std::string line; // as the text holds it
+    };
+    const Case cases[] = {
+        {"site ", "k=\"site \""},
+        {" site", "k=\" site\""},
+        {"\tboth\t", "k=\"\tboth\t\""},
+        {" ", "k=\" \""},
+        {"\"quoted\"", "k=\"\"quoted\"\""},
+        {"\" \"", "k=\"\" \"\""},
+        {"\"\"", "k=\"\"\"\""},
+        {"plain", "k=plain"},
+        {"", "k="},
+        {"\"", "k=\""},
+        {"a \"b\" c", "k=a \"b\" c"},
+        {"\"open", "k=\"open"},
+    };
+    for (const Case& c : cases) {
+        IniDocument ini;
+        ini.writeString("S", "k", c.value);
+        EXPECT_EQ(ini.text(), "[S]\r\n" + c.line + "\r\n") << c.value;
+        EXPECT_EQ(ini.value("S", "k"), c.value) << c.value;
+        EXPECT_EQ(IniDocument(ini.text()).value("S", "k"), c.value) << c.value;
+    }
+}
+
+TEST(IniDocument, ValuesOfEarlierFilesReadAsTheyAlwaysDid) {
+    // Written before any value was quoted: the blanks around a value go, and
+    // quotes that no value needed stay.
+    const IniDocument ini("[S]\nblanks=  site  \nquoted=\"site\"\nempty=\"\"\nhalf=\"site\n");
+    EXPECT_EQ(ini.value("S", "blanks"), "site");
+    EXPECT_EQ(ini.value("S", "quoted"), "\"site\"");
+    EXPECT_EQ(ini.value("S", "empty"), "\"\"");
+    EXPECT_EQ(ini.value("S", "half"), "\"site");
+    // A key nobody writes keeps its line as it was.
+    IniDocument saved = ini;
+    saved.writeString("S", "new", "x ");
+    EXPECT_EQ(saved.text(), "[S]\r\nblanks=site\r\nquoted=\"site\"\r\nempty=\"\"\r\nhalf=\"site\r\nnew=\"x \"\r\n");
+}
+
+TEST(IniDocument, AByteOrderMarkAtTheStartIsSkipped) {
+    const std::string mark = "\xEF\xBB\xBF";
+    IniDocument ini(mark + "[SETTINGS]\r\nCOMnum=COM3\r\n");
+    EXPECT_EQ(ini.value("SETTINGS", "COMnum"), "COM3");
+    ini.writeString("SETTINGS", "Action", "1");
+    EXPECT_EQ(ini.text(), "[SETTINGS]\r\nCOMnum=COM3\r\nAction=1\r\n");
+    // Anywhere else it is part of the text.
+    EXPECT_EQ(IniDocument("[S]\nk=" + mark + "x\n").value("S", "k"), mark + "x");
+    EXPECT_EQ(IniDocument(mark + mark + "[S]\nk=1\n").text(), "");
+}

@@ -92,6 +92,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadRegularFile, ::testing::ValuesIn(readCases),
                              return name;
                          });
 
+namespace {
+
+// The descriptors the process holds.
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
+} // namespace
+
+// A file larger than any the program reads is refused with a reason before any
+// memory is taken for it (a sparse file takes no room on the disk either), and
+// its descriptor is closed.
+TEST(RegularFile, AFileLargerThanAnyTheProgramReadsIsRefused) {
+    testing_support::TempDir dir;
+    for (const std::uintmax_t size : {std::uintmax_t{platform::largestReadFile} + 1, std::uintmax_t{1} << 40}) {
+        {
+            std::ofstream(dir.file("big"), std::ios::binary | std::ios::trunc);
+        }
+        fs::resize_file(dir.file("big"), size);
+        const std::size_t before = openDescriptors();
+        std::string read = "untouched";
+        std::error_code error;
+        EXPECT_FALSE(platform::readRegularFile(dir.file("big"), read, error)) << size;
+        EXPECT_EQ(error, std::errc::file_too_large) << size;
+        EXPECT_EQ(error.message(), "File too large");
+        EXPECT_EQ(read, "untouched");
+        EXPECT_EQ(openDescriptors(), before);
+    }
+}
+
 TEST(RegularFile, TheReasonsSayWhatStandsThere) {
     EXPECT_EQ(std::error_code(platform::NotRegularFile::fifo).message(),
               "a FIFO, not a regular file");

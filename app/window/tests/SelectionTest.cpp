@@ -154,7 +154,8 @@ private slots:
             product("Shown", 0, "<IMG_FILE>pics\\p.jpg</IMG_FILE><FW_DIR_NAME>S</FW_DIR_NAME>") +
             product("Missing", 0, "<IMG_FILE>none.jpg</IMG_FILE><FW_DIR_NAME>M</FW_DIR_NAME>") +
             product("Broken", 0, "<IMG_FILE>broken.jpg</IMG_FILE><FW_DIR_NAME>B</FW_DIR_NAME>") +
-            product("Piped", 0, "<IMG_FILE>fifo.jpg</IMG_FILE><FW_DIR_NAME>B</FW_DIR_NAME>"));
+            product("Piped", 0, "<IMG_FILE>fifo.jpg</IMG_FILE><FW_DIR_NAME>B</FW_DIR_NAME>") +
+            product("Huge", 0, "<IMG_FILE>huge.jpg</IMG_FILE><FW_DIR_NAME>H</FW_DIR_NAME>"));
         fs::create_directories(tree.path("Images/Jpg/pics"));
         QImage picture(120, 80, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
@@ -162,7 +163,10 @@ private slots:
                              "JPG"));
         tree.write("Images/Jpg/broken.jpg", "not a picture");
         QCOMPARE(::mkfifo(tree.path("Images/Jpg/fifo.jpg").c_str(), 0600), 0);
-        for (const char* folder : {"S", "M", "B"})
+        // Sparse: 1 TB that takes no room on the disk.
+        tree.write("Images/Jpg/huge.jpg", "");
+        fs::resize_file(tree.path("Images/Jpg/huge.jpg"), std::uintmax_t{1} << 40);
+        for (const char* folder : {"S", "M", "B", "H"})
             tree.write(std::string("Products/") + folder + "/v/app.pxdb", "x");
         TfrmFendra form(tree.appDir());
 
@@ -178,15 +182,18 @@ private slots:
         QVERIFY(form.imgPreview->pixmap().isNull());
         QCOMPARE(form.bvlImage->size(), QSize(2, 2));
 
-        // A FIFO in the picture's place is never waited on: no picture.
-        select(form, "Shown");
-        select(form, "Piped");
-        QVERIFY(form.imgPreview->pixmap().isNull());
-        QCOMPARE(form.bvlImage->size(), QSize(2, 2));
-        // An unreadable picture must not leave the previous product's files on offer.
-        QCOMPARE(form.lstExistingBinaryFile->topLevelItemCount(), 1);
-        QVERIFY(form.lstExistingBinaryFile->topLevelItem(0)->text(2).endsWith(
-            "/Products/B/v/app.pxdb"));
+        // A FIFO in the picture's place is never waited on, and a picture larger than
+        // any the program reads is refused before it is read: no picture.
+        for (const auto& [name, folder] : {std::pair{"Piped", "B"}, std::pair{"Huge", "H"}}) {
+            select(form, "Shown");
+            select(form, name);
+            QVERIFY(form.imgPreview->pixmap().isNull());
+            QCOMPARE(form.bvlImage->size(), QSize(2, 2));
+            // An unreadable picture must not leave the previous product's files on offer.
+            QCOMPARE(form.lstExistingBinaryFile->topLevelItemCount(), 1);
+            QVERIFY(form.lstExistingBinaryFile->topLevelItem(0)->text(2).endsWith(
+                QString("/Products/%1/v/app.pxdb").arg(folder)));
+        }
     }
 
     void fileListHoldsFilesAtEveryDepthWithTheirVersions() {
@@ -213,6 +220,21 @@ private slots:
         select(form, "Empty");
         QCOMPARE(form.lstExistingBinaryFile->topLevelItemCount(), 0);
         QCOMPARE(form.lblSelectedFile->text(), QString());
+    }
+
+    // A version folder that a link in an earlier version names is listed under
+    // its own version, never as a file of the earlier one.
+    void aVersionReachedThroughAnEarlierOnesLinkKeepsItsOwnVersion() {
+        AppTree tree;
+        tree.catalogue(product("Ctl", 0, "<FW_DIR_NAME>P</FW_DIR_NAME>"));
+        tree.write("Products/P/1.1/app11.pxdb", "x");
+        tree.write("Products/P/1.2/app12.pxdb", "x");
+        fs::create_directory_symlink("../1.2", tree.path("Products/P/1.1/latest"));
+        TfrmFendra form(tree.appDir());
+        const QString folder = q(tree.at("Products/P/"));
+        QCOMPARE(rows(form.lstExistingBinaryFile),
+                 (QList<QStringList>{{"Ctl", "1.1", folder + "1.1/app11.pxdb"},
+                                     {"Ctl", "1.2", folder + "1.2/app12.pxdb"}}));
     }
 
     // A path wider than its cell loses the middle of its folders; the file

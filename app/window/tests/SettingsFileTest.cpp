@@ -365,6 +365,41 @@ private slots:
         QCOMPARE(settingsText(file), firstSave);
     }
 
+    // Blanks at the ends of a name are part of it: "site " is another folder than "site".
+    void aValueComesBackWithTheBlanksAtItsEnds() {
+        AppTree tree;
+        writeCatalogue(tree);
+        const fs::path file = tree.path("Config/Fendra.ini");
+        RecordedBoxes boxes;
+        {
+            TfrmFendra form(tree.appDir());
+            form.edtWebSiteDir->setPath("site ");
+            form.edtWebSiteFile->setPath(" site/i.htm");
+            form.edtUsername->setText(QStringLiteral("\"me\""));
+            QVERIFY(form.saveIniFile(file.string()));
+        }
+        QVERIFY(settingsText(file).find("\r\nWebSiteDir=\"site \"\r\n") != std::string::npos);
+        TfrmFendra form(tree.appDir());
+        QCOMPARE(form.edtWebSiteDir->path(), KELMO::Str("site "));
+        QCOMPARE(form.edtWebSiteFile->path(), KELMO::Str(" site/i.htm"));
+        QCOMPARE(form.edtUsername->text(), QStringLiteral("\"me\""));
+    }
+
+    // A plain file written by an editor that puts a byte order mark first.
+    void aByteOrderMarkCostsNoSetting() {
+        AppTree tree;
+        writeCatalogue(tree);
+        const fs::path file = tree.path("Config/Fendra.ini");
+        tree.write("Config/Fendra.ini", "\xEF\xBB\xBF[SETTINGS]\r\nCOMnum=COM4\r\nExtra=kept\r\n");
+        RecordedBoxes boxes;
+        TfrmFendra form(tree.appDir());
+        QCOMPARE(form.cmbSelectComPort->currentText(), QStringLiteral("COM4"));
+        QVERIFY(form.saveIniFile(file.string()));
+        QVERIFY(isPacked(file));
+        QVERIFY2(settingsText(file).starts_with("[SETTINGS]\r\nCOMnum=COM4\r\nExtra=kept\r\nProductType=0\r\n"),
+                 settingsText(file).c_str());
+    }
+
     void packedPlainAndDamagedFiles_data() {
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("port");

@@ -107,13 +107,26 @@ public:
     std::function<void(const Box&)> whileOpen;
 };
 
-// The user's program settings in a temporary folder, for the process.
+// The user's program settings in a temporary folder, for the process: the
+// user's configuration folder ($XDG_CONFIG_HOME), set before any thread of the
+// test starts, and Qt's own path of the user's settings.
 class UserSettings {
 public:
     UserSettings() {
+        if (const char* given = std::getenv("XDG_CONFIG_HOME")) earlier = given;
+        ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            QString::fromStdString(dir.path().string()));
     }
+    ~UserSettings() {
+        if (earlier)
+            ::setenv("XDG_CONFIG_HOME", earlier->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+    UserSettings(const UserSettings&) = delete;
+    UserSettings& operator=(const UserSettings&) = delete;
+
     // A value of "operation" (the service level), or none.
     void setServiceLevel(const std::optional<QString>& value) {
         set(QStringLiteral("operation"), value);
@@ -123,9 +136,11 @@ public:
     }
 
 private:
+    // In the one file the program reads, in the configuration folder of the moment.
     void set(const QString& key, const std::optional<QString>& value) {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("TOLVEK"),
-                           QStringLiteral("Fendra"));
+        const char* folder = std::getenv("XDG_CONFIG_HOME");
+        QSettings settings(QString::fromStdString(folder ? folder : dir.path().string()) + "/TOLVEK/Fendra.ini",
+                           QSettings::IniFormat);
         if (value)
             settings.setValue(key, *value);
         else
@@ -133,6 +148,7 @@ private:
         settings.sync();
     }
     testing_support::TempDir dir;
+    std::optional<std::string> earlier;
 };
 
 // The user's configuration folder, where the settings' key lives, in a
