@@ -1,5 +1,7 @@
 #include "RegularFile.h"
 
+#include "SystemError.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,18 +30,6 @@ public:
     }
 };
 
-NotRegularFile kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return NotRegularFile::folder;
-    if (S_ISFIFO(mode)) return NotRegularFile::fifo;
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return NotRegularFile::device;
-    if (S_ISSOCK(mode)) return NotRegularFile::socket;
-    return NotRegularFile::other;
-}
-
-std::error_code systemError(int number) {
-    return {number, std::generic_category()};
-}
-
 } // namespace
 
 const std::error_category& notRegularFileCategory() {
@@ -58,7 +48,7 @@ int openRegularFile(const std::string& path, int flags, std::error_code& error) 
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) {
-            error = kindOf(info.st_mode);
+            error = notRegularFileError(info.st_mode);
             return -1;
         }
     } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
@@ -81,7 +71,7 @@ int openRegularFile(const std::string& path, int flags, std::error_code& error) 
         return -1;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = kindOf(info.st_mode);
+        error = notRegularFileError(info.st_mode);
         ::close(fd);
         return -1;
     }
