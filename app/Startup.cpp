@@ -13,6 +13,7 @@
 #include "foundation/AppFolder.h"
 #include "foundation/Language.h"
 #include "foundation/TraceLog.h"
+#include "platform/OutputGuards.h"
 #include "texts/Commonlangstr.h"
 
 #include <QApplication>
@@ -121,6 +122,8 @@ bool startCommandLine(TfrmFendra& form, const std::function<void(bool commandLin
 }
 
 int WinMain(int argc, char* argv[]) {
+    // A size limit or a closed standard error fails a write, never the run.
+    platform::guardOutput();
     // As received: Qt takes its own options out of argv.
     setProgramArguments(argc, argv);
     const KELMO::Str appDir = KELMO::getAppDir();

@@ -2,10 +2,42 @@
 
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+// The names of a path between its slashes; "." names nothing.
+void pushNames(std::deque<std::string>& names, const std::string& path) {
+    std::deque<std::string> found;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        const std::string name = path.substr(start, slash - start);
+        if (!name.empty() && name != ".") found.push_back(name);
+        start = slash + 1;
+    }
+    names.insert(names.begin(), found.begin(), found.end());
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Whether the system's guard for links in shared folders lets this user follow
+// the link, found in folder.
+bool mayFollow(const struct stat& link, const std::string& folder) {
+    if (link.st_uid == ::geteuid()) return true;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return false;
+    if ((info.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return info.st_uid == link.st_uid;
+}
+
+} // namespace
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -14,20 +46,51 @@ std::string folderOf(const std::string& path) {
 }
 
 int followLinks(std::string& path) {
-    constexpr int mostLinks = 40;
-    for (int followed = 0; followed < mostLinks; ++followed) {
+    if (path.empty()) return ENOENT;
+    // A name ending in a slash names a folder: never a file to write.
+    if (path.size() > 1 && path.back() == '/') {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
+        if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? EISDIR : errno;
+        return S_ISDIR(info.st_mode) ? EISDIR : ENOTDIR;
+    }
+    constexpr int mostLinks = 40;
+    int followed = 0;
+    // Taken name by name; the folders up to here hold no link, so ".." is the
+    // system's own step up.
+    std::string resolved = path.front() == '/' ? "/" : "";
+    std::deque<std::string> names;
+    pushNames(names, path);
+    while (!names.empty()) {
+        const std::string next = joined(resolved, names.front());
+        names.pop_front();
+        struct stat info {};
+        if (::lstat(next.c_str(), &info) != 0) {
+            // Only the last name may be missing: the file is made there.
+            if (errno == ENOENT && names.empty()) {
+                resolved = next;
+                break;
+            }
+            return errno;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            if (!names.empty() && !S_ISDIR(info.st_mode)) return ENOTDIR;
+            resolved = next;
+            continue;
+        }
+        if (++followed > mostLinks) return ELOOP;
+        if (!mayFollow(info, resolved.empty() ? "." : resolved)) return EACCES;
         char named[PATH_MAX];
-        const ssize_t length = ::readlink(path.c_str(), named, sizeof named);
+        const ssize_t length = ::readlink(next.c_str(), named, sizeof named);
         if (length < 0) return errno;
         if (length == 0) return ENOENT;
         if (static_cast<std::size_t>(length) == sizeof named) return ENAMETOOLONG;
-        const std::string next(named, static_cast<std::size_t>(length));
+        const std::string target(named, static_cast<std::size_t>(length));
         // A relative link names a file beside the link.
-        path = next.front() == '/' ? next : folderOf(path) + "/" + next;
+        if (target.front() == '/') resolved = "/";
+        pushNames(names, target);
     }
-    return ELOOP;
+    path = resolved.empty() ? "." : resolved;
+    return 0;
 }
 
 } // namespace platform

@@ -1,5 +1,8 @@
 #include "RegularFile.h"
 
+#include "Descriptor.h"
+#include "SystemError.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -29,34 +32,6 @@ public:
     }
 };
 
-NotRegularFile kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return NotRegularFile::folder;
-    if (S_ISFIFO(mode)) return NotRegularFile::fifo;
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return NotRegularFile::device;
-    if (S_ISSOCK(mode)) return NotRegularFile::socket;
-    return NotRegularFile::other;
-}
-
-std::error_code systemError(int number) {
-    return {number, std::generic_category()};
-}
-
-// A descriptor closed however the reading ends.
-class Descriptor {
-public:
-    explicit Descriptor(int number) : fd(number) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    bool isOpen() const { return fd >= 0; }
-    int number() const { return fd; }
-
-private:
-    int fd;
-};
-
 } // namespace
 
 const std::error_category& notRegularFileCategory() {
@@ -75,7 +50,7 @@ int openRegularFile(const std::string& path, int flags, std::error_code& error) 
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) {
-            error = kindOf(info.st_mode);
+            error = notRegularFileError(info.st_mode);
             return -1;
         }
     } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
@@ -98,7 +73,7 @@ int openRegularFile(const std::string& path, int flags, std::error_code& error) 
         return -1;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = kindOf(info.st_mode);
+        error = notRegularFileError(info.st_mode);
         ::close(fd);
         return -1;
     }
@@ -117,7 +92,7 @@ bool readRegularFile(const std::string& path, std::string& content, std::error_c
     if (!fd.isOpen()) return false;
     std::string bytes;
     // Refused before any memory is taken for it.
-    if (struct stat info{}; ::fstat(fd.number(), &info) == 0 && info.st_size > 0) {
+    if (struct stat info{}; ::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
         if (static_cast<std::uintmax_t>(info.st_size) > largestReadFile) {
             error = std::make_error_code(std::errc::file_too_large);
             return false;
@@ -126,7 +101,7 @@ bool readRegularFile(const std::string& path, std::string& content, std::error_c
     }
     char chunk[65536];
     for (;;) {
-        const ssize_t got = ::read(fd.number(), chunk, sizeof chunk);
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
         if (got > 0) {
             // A file that grows while it is read is held to the same bound.
             if (bytes.size() + static_cast<std::size_t>(got) > largestReadFile) {

@@ -3,25 +3,34 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
 // The one rule for every file the program replaces (settings, the production
 // report, an upload's target). The content is gathered in memory and put in
 // the target's place at commit:
-// - where the folder allows it, through a temporary file beside the target that
-//   takes the target's mode, owner and group and its place only once it is
-//   complete and on disk, so a crash or a full disk never leaves a truncated
-//   file behind;
+// - where the folder allows it, through a temporary file of a short name of its
+//   own beside the target, created private and given the target's owner,
+//   group, extended attributes (its ACL among them) and mode before any
+//   content, so it never grants more than the target; it takes the target's
+//   place only once it is complete and on disk, so a crash or a full disk
+//   never leaves a truncated file behind;
 // - else (a folder the user may not write, another user's file in a sticky
-//   folder, an owner or group the temporary cannot take) over the existing file
-//   in place, once the space the content needs is reserved, so a full disk
-//   leaves the old content as it was (a file system that cannot reserve space
-//   refuses); a shared file stays shared;
+//   folder, an owner, group or attribute the temporary cannot take) over the
+//   existing file in place, once the space the content needs is reserved, so a
+//   full disk leaves the old content as it was (where the file system cannot
+//   reserve space, once its free space is seen to hold the content); a shared
+//   file stays shared;
 // - a target the user may not write, or with no write bit at all (root
-//   included), is never replaced: the object is refused with the reason;
+//   included), or that is no regular file (a folder, FIFO, device or socket),
+//   is never replaced: the object is refused with the reason;
 // - a link is written through to the file it names, even one that does not
-//   exist yet; it never becomes a regular file.
+//   exist yet; it never becomes a regular file. Links are followed as the
+//   system follows them for this user, its guard for shared sticky folders
+//   included (FilePath.h);
+// - content larger than the file size limit is refused before a byte of it is
+//   written ("File too large").
 // Every failure carries the system's own reason.
 class ReplacingFile {
 public:
@@ -49,11 +58,11 @@ public:
     static std::string writeWhole(const std::string& target, const void* bytes, std::size_t size);
 
 private:
-    void fail(int error);
+    void fail(const std::error_code& error);
     void discard();
 
-    // The file the target names, its links followed.
-    std::string targetPath;
+    // The target as named; its links are followed at every look.
+    std::string target;
     // The content gathered in memory.
     std::FILE* file = nullptr;
     char* memory = nullptr;

@@ -392,7 +392,10 @@ private slots:
         QTest::newRow("unlisted port") << L{"TK-100", "42", "@files/app.pxdb", "-d"} << "COM port not listed: COM42";
         QTest::newRow("missing file") << L{"TK-100", "COM1", "@files/none.pxdb", "-d"} << missingFile;
         QTest::newRow("a folder as the file") << L{"TK-100", "COM1", "@files", "-d"} << missingFile;
-        QTest::newRow("a FIFO as the file") << L{"TK-100", "COM1", "@fifo.pxdb", "-u"} << missingFile;
+        QTest::newRow("a FIFO as the file") << L{"TK-100", "COM1", "@fifo.pxdb", "-d"} << missingFile;
+        // An upload's file that is there is named with the reason it cannot be written.
+        QTest::newRow("a FIFO as the upload's file")
+            << L{"TK-100", "COM1", "@fifo.pxdb", "-u"} << "STR_MSG_UPLOADING_ERROR: @fifo.pxdb: a FIFO, not a regular file";
         QTest::newRow("wrong extension")
             << L{"TK-100", "COM1", "@files/app.txt", "-d"}
             << q(STR_MSG_FILE_EXTENSION_NOT_COMPATIBLE + "!\n" + STR_MSG_USE_ONLY_BIN_PXDB_FILE + ".");
@@ -407,16 +410,17 @@ private slots:
             Window window;
             auto& [tree, status, boxes, form] = window;
             QVERIFY(::mkfifo(tree.path("fifo.pxdb").c_str(), 0600) == 0);
+            const QString expected = QString(message).replace("@", q(tree.at("")));
             const StartedRun run(window, arguments + (prod ? QStringList{"-prod"} : QStringList{"-v"}));
             QCOMPARE(run.commandLine, prod);
             QVERIFY(run.engine.started.empty());
             QVERIFY(boxes.boxes.empty());
             if (prod) {
-                QCOMPARE(q(form.commandLineRefusal), message);
+                QCOMPARE(q(form.commandLineRefusal), expected);
                 QVERIFY(!form.isVisible());
                 QCOMPARE(QString::fromStdString(fileText(tree.path("bin/progRep.txt"))),
-                         "ERROR\r\n" + message + "\r\n");
-                QVERIFY(log.text().find(fromQ(message).replaceAll("\n", "\r\n")) != std::string::npos);
+                         "ERROR\r\n" + expected + "\r\n");
+                QVERIFY(log.text().find(fromQ(expected).replaceAll("\n", "\r\n")) != std::string::npos);
             } else {
                 // The interactive window, in its full layout.
                 QVERIFY(form.isVisible());

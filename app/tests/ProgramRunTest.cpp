@@ -64,8 +64,17 @@ public:
     // file modes count. environment replaces or joins the run's own.
     Program run(const std::vector<std::string>& arguments, bool asOtherUser = false,
                 const std::vector<std::string>& environment = {}) const {
-        std::vector<std::string> argv;
-        if (asOtherUser) argv = testing_support::otherUserCommandPrefix();
+        return runWith(asOtherUser ? testing_support::otherUserCommandPrefix() : std::vector<std::string>{},
+                       arguments, environment);
+    }
+
+    // One run as above, with words in front of the program (another user, a
+    // limit) and standard error where the test puts it.
+    Program runWith(const std::vector<std::string>& prefix, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment = {},
+                    testing_support::ChildProcess::StandardError standardError =
+                        testing_support::ChildProcess::StandardError::File) const {
+        std::vector<std::string> argv = prefix;
         argv.push_back(program().string());
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<std::string> variables = environment;
@@ -76,7 +85,7 @@ public:
                              [&](const std::string& given) { return given.starts_with(name); }))
                 variables.push_back(own);
         }
-        testing_support::ChildProcess child(argv, base / "output", variables);
+        testing_support::ChildProcess child(argv, base / "output", variables, standardError);
         const int exitCode = child.finish(runBound);
         return {exitCode, child.err()};
     }
@@ -646,6 +655,99 @@ private slots:
                                 std::chrono::milliseconds(runBound).count()));
         QVERIFY2(child.running(), child.err().c_str()); // the window waits for its user
         QVERIFY(!fs::exists(layout.report()));
+    }
+
+    // A shared sticky folder where another user's link names root's file: an
+    // upload run by root into that link ends at once, before the controller is
+    // read, with the reason, and root's file stays as it was.
+    void anUploadIntoAnotherUsersLinkInAStickyFolder() {
+        if (!testing_support::runningAsRoot()) QSKIP("another user's link takes root to make");
+        ProgramLayout layout;
+        shrinkMode1Flash(layout);
+        const fs::path shared = layout.path("shared");
+        const fs::path rootsFile = layout.path("root/keep.pxdb");
+        fs::create_directories(shared);
+        fs::create_directories(rootsFile.parent_path());
+        std::ofstream(rootsFile, std::ios::binary) << "root's own file";
+        const fs::path link = shared / "up.pxdb";
+        fs::create_symlink(rootsFile, link);
+        QCOMPARE(::lchown(link.c_str(), testing_support::otherUserId, testing_support::otherGroupId), 0);
+        ::chmod(shared.c_str(), 01777);
+        sim::ServedController served(99, layout.ports(), playingFilledMode1(layout));
+
+        const Program run = layout.run({"TK-200", "99", link.string(), "-u", "-prod"});
+
+        QVERIFY2(run.exitCode == 0, (std::to_string(run.exitCode) + ": " + run.err).c_str());
+        QCOMPARE(QString::fromStdString(fileText(layout.report())),
+                 QString::fromStdString("ERROR\r\nUploading error: " + link.string() + ": Permission denied\r\n"));
+        QCOMPARE(fileText(rootsFile), std::string("root's own file"));
+        QVERIFY(fs::is_symlink(link));
+        QCOMPARE(std::distance(fs::directory_iterator(shared), {}), 1);
+        QVERIFY(served.controller().exchanges().empty());
+    }
+
+    // Limits and a standard error nobody reads: each run ends by itself with the
+    // truth in its report (exit status 0, never a signal's), and no file it must
+    // not touch changes.
+    void limitsAndAStandardErrorNobodyReads_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("report"); // "@" stands for the layout's folder; "*" ends a prefix
+        const QString kernel = "ERROR\r\nCannot read kernel!\n@Kernel/kernel_tk100.bin: No such file or directory\r\n";
+        QTest::newRow("an upload larger than the file size limit")
+            << "upload over the limit" << "ERROR\r\nUploading error: @user/upload.pxdb: File too large\r\n";
+        QTest::newRow("a trace log beyond the file size limit") << "log over the limit" << "OK\r\nDownload OK! *";
+        QTest::newRow("standard error closed") << "closed" << kernel;
+        QTest::newRow("standard error into a pipe nobody reads") << "pipe" << kernel;
+    }
+
+    void limitsAndAStandardErrorNobodyReads() {
+        QFETCH(QString, setup);
+        QFETCH(QString, report);
+        ProgramLayout layout;
+        report.replace("@", QString::fromStdString(layout.path("").string()));
+        const bool upload = setup == "upload over the limit";
+        if (upload) shrinkMode1Flash(layout);
+        const fs::path log = layout.path("app/Fendra6Rls.log");
+        const std::string earlierLog(8192, 'L');
+        std::ofstream(log, std::ios::binary) << earlierLog;
+        const fs::path uploaded = layout.path("user/upload.pxdb");
+        std::ofstream(uploaded, std::ios::binary) << "the user's earlier upload";
+        if (setup == "closed" || setup == "pipe") fs::remove(layout.path("Kernel/kernel_tk100.bin"));
+        std::ofstream(layout.report(), std::ios::binary) << "OK\r\nold\r\n";
+        sim::ServedController served(99, layout.ports(),
+                                     upload ? playingFilledMode1(layout) : playing(layout, "TK-100", Played::Mode0));
+        const std::string image = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
+        // The upload reads 0x800 bytes, past a limit of 1 KB; the settings and the report fit.
+        const std::vector<std::string> limited{"/usr/bin/prlimit", "--fsize=1024"};
+        using StandardError = testing_support::ChildProcess::StandardError;
+        const StandardError standardError = setup == "closed" ? StandardError::Closed
+                                            : setup == "pipe" ? StandardError::PipeWithoutReader
+                                                              : StandardError::File;
+        if (standardError == StandardError::File && ::access(limited[0].c_str(), X_OK) != 0)
+            QSKIP("prlimit is not here to set the limit");
+
+        const Program run = layout.runWith(
+            standardError == StandardError::File ? limited : std::vector<std::string>{},
+            upload ? std::vector<std::string>{"TK-200", "99", uploaded.string(), "-u", "-prod"}
+                   : std::vector<std::string>{"TK-100", "99", image, "-d", "-prod"},
+            {}, standardError);
+
+        QVERIFY2(run.exitCode == 0, (std::to_string(run.exitCode) + ": " + run.err).c_str());
+        const QString written = QString::fromStdString(fileText(layout.report()));
+        if (report.endsWith('*'))
+            QVERIFY2(written.startsWith(report.chopped(1)), qPrintable(written));
+        else
+            QCOMPARE(written, report);
+        QCOMPARE(fileText(uploaded), std::string("the user's earlier upload"));
+        QCOMPARE(std::distance(fs::directory_iterator(layout.path("user")), {}), 1); // no temporary left
+        if (setup == "log over the limit") {
+            QVERIFY(fileText(log) == earlierLog); // its lines are lost, nothing else
+        } else if (standardError != StandardError::File) {
+            // The log's own lines, and nothing meant for standard error in any file.
+            const std::string trace = fileText(log);
+            QVERIFY(trace.find("Cannot read kernel!") != std::string::npos);
+            QCOMPARE(std::distance(fs::directory_iterator(layout.path("app")), {}), 3);
+        }
     }
 };
 

@@ -14,6 +14,7 @@
 #include "ctrlOrb/DwlOrb.h"
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
+#include "ctrlOrb/UploadFile.h"
 #include "foundation/FileExists.h"
 #include "foundation/TraceLog.h"
 #include "texts/Commonlangstr.h"
@@ -22,6 +23,9 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QSignalBlocker>
+
+#include <filesystem>
+#include <system_error>
 
 using namespace KELMO::CTRLORB;
 
@@ -84,8 +88,16 @@ bool TfrmFendra::parseCommandLine() {
     if (optActionDownload_WEB->isChecked())
         return setWebSiteDir(file) || refuse(KELMO::STR_MSG_SELECTED_FOLDER_NOT_EXISTS);
     if (setBinaryFile(false, file)) return true;
-    return refuse(KELMO::fileExists(unquotedFileName(file)) ? wrongExtensionMessage()
-                                                            : missingFileMessage());
+    const KELMO::Str named = unquotedFileName(file);
+    // An upload's file that is there but is no regular file (a FIFO, a device)
+    // is refused with the upload's own check, which names it and why.
+    std::error_code ignored;
+    if (optActionUpload->isChecked() && !KELMO::fileExists(named) &&
+        std::filesystem::exists(std::filesystem::path(static_cast<const std::string&>(named)), ignored)) {
+        const KELMO::Str unwritable = unwritableUploadFile(named, getSelectedProduct().processor.DownloadMode);
+        if (!unwritable.empty()) return refuse(uploadRefusalMessage(unwritable));
+    }
+    return refuse(KELMO::fileExists(named) ? wrongExtensionMessage() : missingFileMessage());
 }
 
 void TfrmFendra::refuseProductionLine() {

@@ -6,6 +6,7 @@
 #include "app/QtText.h"
 
 #include "foundation/ClassLibrary.h"
+#include "foundation/FileExists.h"
 #include "ctrlOrb/DwlTypes.h"
 #include "foundation/Lzrw.h"
 #include "foundation/TraceLog.h"
@@ -284,8 +285,10 @@ bool TfrmFendra::saveIniFile(const KELMO::Str& path) {
     KELMO::Lzrw packed;
     packed.compressData(reinterpret_cast<const unsigned char*>(content.data()),
                         static_cast<std::uint32_t>(content.size()));
-    if (KELMO::Str why; !packed.save(path, why))
-        throw platform::PlatformError("Cannot create file " + path + ": " + why);
+    // The text names what failed: the writing of a file that is there, or the
+    // creation of one that is not.
+    const KELMO::Str failed = KELMO::fileExists(path) ? "Cannot write file " : "Cannot create file ";
+    if (KELMO::Str why; !packed.save(path, why)) throw platform::PlatformError(failed + path + ": " + why);
     return complete;
 }
 

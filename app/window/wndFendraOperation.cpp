@@ -191,8 +191,7 @@ bool TfrmFendra::chosenFileFits(int op, const KELMO::Str& file) {
 
 bool TfrmFendra::uploadTargetWritable(const KELMO::Str& file, int mode) {
     const KELMO::Str unwritable = unwritableUploadFile(file, mode);
-    // The engine's own text, as its write would fail with it after the whole read.
-    return unwritable.empty() || refuseFile(KELMO::translate("STR_MSG_UPLOADING_ERROR") + ": " + unwritable);
+    return unwritable.empty() || refuseFile(uploadRefusalMessage(unwritable));
 }
 
 bool TfrmFendra::refuseFile(const KELMO::Str& message) {

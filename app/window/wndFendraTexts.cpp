@@ -1,6 +1,7 @@
 #include "wndFendraTexts.h"
 
 #include "ctrlOrb/SuiteConstants.h"
+#include "foundation/Language.h"
 #include "texts/Commonlangstr.h"
 
 // Constructed in this order, destroyed in reverse order.
@@ -20,6 +21,10 @@ const KELMO::Str MSG_UNUSABLE_NAME("The chosen name cannot be used!\nThe dialog 
 
 KELMO::Str missingFileMessage() {
     return KELMO::STR_MSG_FILE_NOT_FOUND + "!\n" + STR_MSG_SELECT_AN_EXISTING_FILE + ".";
+}
+
+KELMO::Str uploadRefusalMessage(const KELMO::Str& unwritable) {
+    return KELMO::translate("STR_MSG_UPLOADING_ERROR") + ": " + unwritable;
 }
 
 KELMO::Str wrongExtensionMessage() {

@@ -22,3 +22,6 @@ extern const KELMO::Str MSG_UNUSABLE_NAME;
 // The refusals of a chosen application file, as the window shows them.
 KELMO::Str missingFileMessage();
 KELMO::Str wrongExtensionMessage();
+// The refusal of an upload whose file cannot be written ("<file>: <reason>"):
+// the engine's own text, as its write would fail with it after the whole read.
+KELMO::Str uploadRefusalMessage(const KELMO::Str& unwritable);

@@ -96,10 +96,10 @@ TEST(UploadFile, TheCheckBeforeAnUploadNamesTheFileAndTheReason) {
 TEST(UploadFile, LeavesFilesThatHappenToHaveTemporaryNamesAlone) {
     testing_support::TempDir dir;
     const std::string path = dir.file("app.pxdb");
-    // The names the replacing file tries first in a fresh process: <path>.<pid>.<n>.tmp.
+    // The names the replacing file tries first in a fresh process: .fendra-<pid>-<n>.tmp beside the file.
     std::vector<std::string> planted;
     for (int n = 0; n < 16; ++n) {
-        planted.push_back(path + "." + std::to_string(::getpid()) + "." + std::to_string(n) + ".tmp");
+        planted.push_back(dir.file(".fendra-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp"));
         ASSERT_TRUE(KELMO::Str("someone else's").writeFile(planted.back()));
     }
     EXPECT_TRUE(writeFileWhole(path, {7}));

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -22,10 +23,15 @@ namespace testing_support {
 // and one still running when the object goes is killed too.
 class ChildProcess {
 public:
+    // Where the program's standard error goes: a file of the folder, nowhere (the
+    // program starts without one), or into a pipe whose reader is gone.
+    enum class StandardError { File, Closed, PipeWithoutReader };
+
     // arguments[0] is the program's path; environment entries ("NAME=value")
     // replace or join the test's own.
     ChildProcess(std::vector<std::string> arguments, const std::filesystem::path& outputFolder,
-                 const std::vector<std::string>& environment = {})
+                 const std::vector<std::string>& environment = {},
+                 StandardError standardError = StandardError::File)
         : outPath(outputFolder / "out.txt"), errPath(outputFolder / "err.txt") {
         std::vector<std::string> variables = environment;
         for (char** entry = environ; *entry; ++entry) {
@@ -42,10 +48,30 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        int pipeEnds[2] = {-1, -1};
+        if (standardError == StandardError::File)
+            posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0600);
+        else if (standardError == StandardError::Closed)
+            posix_spawn_file_actions_addclose(&actions, 2);
+        else if (::pipe2(pipeEnds, O_CLOEXEC) == 0) {
+            ::close(pipeEnds[0]); // the reader is gone before the program starts
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+        }
+        // The signals of failed writes at their defaults, as a shell starts a program,
+        // whatever the tests' own process does with them.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGXFSZ);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
+        if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
         // A program that did not start counts as one that ended at once.
         if (error != 0) {
             ended = true;

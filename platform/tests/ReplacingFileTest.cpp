@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +31,13 @@ std::string contentOf(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// An extended attribute's value; "-" where the file has none of that name.
+std::string attributeOf(const fs::path& path, const char* name) {
+    char value[4096];
+    const ssize_t size = ::lgetxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? "-" : std::string(value, static_cast<std::size_t>(size));
 }
 
 void write(platform::ReplacingFile& file, const std::string& text) {
@@ -317,7 +326,8 @@ Refusal renames(int error) {
 // Run in a child: from here on the calls fail as refused, as a security module
 // or a file system could make them; then the write, its reason in brackets on
 // standard error.
-[[noreturn]] void writeWithCallsRefused(const std::string& target, const std::vector<Refusal>& refusals) {
+[[noreturn]] void writeWithCallsRefused(const std::string& target, const std::vector<Refusal>& refusals,
+                                        const std::string& content = "new") {
     std::vector<sock_filter> program{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
     for (const Refusal& refusal : refusals) {
         for (const long call : refusal.calls) {
@@ -331,16 +341,18 @@ Refusal renames(int error) {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
         std::_Exit(2);
-    std::fprintf(stderr, "[%s]", platform::ReplacingFile::writeWhole(target, "new", 3).c_str());
+    std::fprintf(stderr, "[%s]",
+                 platform::ReplacingFile::writeWhole(target, content.data(), content.size()).c_str());
     std::_Exit(0);
 }
 
 } // namespace
 
 // A refusal the check could not foresee: where the temporary cannot take the
-// file's place, owner, group or mode, a file the user may write is written in
-// place, if its space can be reserved (a file system that cannot reserve any
-// refuses with its reason); any other failure leaves the file as it was.
+// file's place, owner, group, extended attributes or mode, a file the user may
+// write is written in place, once its space is reserved (where the file system
+// cannot reserve any, once its free space holds the content); any other failure
+// leaves the file as it was. The file's extended attribute stays either way.
 TEST(ReplacingFile, ARefusalWithoutWarningIsWrittenInPlace) {
     const struct {
         const char* name;
@@ -351,18 +363,18 @@ TEST(ReplacingFile, ARefusalWithoutWarningIsWrittenInPlace) {
         {"rename not permitted", {renames(EPERM)}, "", "new"},
         {"rename denied", {renames(EACCES)}, "", "new"},
         {"owner and group not permitted", {{{SYS_fchown}, EPERM}}, "", "new"},
+        {"extended attributes not permitted", {{{SYS_fsetxattr}, EPERM}}, "", "new"},
         {"mode not permitted", {{{SYS_fchmod}, EPERM}}, "", "new"},
         {"rename across file systems", {renames(EXDEV)}, "Invalid cross-device link", "old"},
-        {"no space can be reserved",
-         {renames(EPERM), {{SYS_fallocate}, EOPNOTSUPP}},
-         "Operation not supported",
-         "old"},
+        {"no space can be reserved, the disk has room", {renames(EPERM), {{SYS_fallocate}, EOPNOTSUPP}}, "", "new"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::TempDir dir;
         const fs::path target = dir.path() / "settings";
         std::ofstream(target) << "old";
+        if (::setxattr(target.c_str(), "user.station", "line 3", 6, 0) != 0)
+            GTEST_SKIP() << "no extended attributes in the temporary folder";
         // Only root can make another user's file, whose owner the temporary must take.
         if (testing_support::runningAsRoot())
             ::chown(target.c_str(), testing_support::otherUserId, testing_support::otherGroupId);
@@ -377,6 +389,7 @@ TEST(ReplacingFile, ARefusalWithoutWarningIsWrittenInPlace) {
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(ownerText(after.st_uid, after.st_gid), ownerText(before.st_uid, before.st_gid));
         EXPECT_EQ(contentOf(target), c.content);
+        EXPECT_EQ(attributeOf(target, "user.station"), "line 3");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
 }
@@ -392,4 +405,98 @@ TEST(ReplacingFile, AFolderOrAMissingFolderIsNoTarget) {
     }
     EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+namespace {
+
+// Makes the target one that must be written in place: another user's file in
+// their sticky folder, where the tests are root; else a folder the tests may
+// not write.
+void forceInPlace(const fs::path& folder, const fs::path& target) {
+    if (testing_support::runningAsRoot()) {
+        ::chown(target.c_str(), testing_support::otherUserId, testing_support::otherGroupId);
+        ::chown(folder.c_str(), testing_support::otherUserId, testing_support::otherGroupId);
+        ::chmod(target.c_str(), 0666);
+        ::chmod(folder.c_str(), 01777);
+    } else {
+        ::chmod(folder.c_str(), 0555);
+    }
+}
+
+// Run in a child: a file size limit of limit bytes with SIGXFSZ at its default,
+// which ends a process that writes past the limit; then the write, its reason
+// in brackets on standard error.
+[[noreturn]] void writeUnderSizeLimit(const std::string& target, const std::string& content, rlim_t limit) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit fileSize{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) std::_Exit(2);
+    std::fprintf(stderr, "[%s]", platform::ReplacingFile::writeWhole(target, content.data(), content.size()).c_str());
+    std::_Exit(0);
+}
+
+} // namespace
+
+// Under a file size limit, content larger than the limit is refused with "File
+// too large" before a byte of it is written, by rename and in place alike, so
+// the signal that would end the process never comes: the old file stays as it
+// was and no temporary is left. Content within the limit replaces even a file
+// already beyond it.
+TEST(ReplacingFile, ASizeLimitRefusesLargerContentBeforeAnyWrite) {
+    constexpr rlim_t limit = 1024;
+    for (const auto& [how, inPlace, oldSize, freshSize, reason] :
+         {std::tuple{"by rename, content over the limit", false, 100, 3000, "File too large"},
+          std::tuple{"in place, content over the limit", true, 100, 3000, "File too large"},
+          std::tuple{"by rename, over a file beyond the limit", false, 3000, 100, ""},
+          std::tuple{"in place, over a file beyond the limit", true, 3000, 100, ""}}) {
+        SCOPED_TRACE(how);
+        testing_support::TempDir dir;
+        const fs::path folder = dir.path() / "folder";
+        const fs::path target = folder / "settings";
+        fs::create_directories(folder);
+        const std::string old(static_cast<std::size_t>(oldSize), 'o');
+        const std::string fresh(static_cast<std::size_t>(freshSize), 'n');
+        std::ofstream(target, std::ios::binary) << old;
+        if (inPlace) forceInPlace(folder, target);
+        struct stat before {};
+        ::stat(target.c_str(), &before);
+
+        EXPECT_EXIT(writeUnderSizeLimit(target.string(), fresh, limit), testing::ExitedWithCode(0),
+                    std::string("\\[") + reason + "\\]");
+        ::chmod(folder.c_str(), 0777);
+        EXPECT_TRUE(contentOf(target) == (*reason ? old : fresh));
+        struct stat after {};
+        ::stat(target.c_str(), &after);
+        if (inPlace) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+}
+
+// A file system that cannot reserve space (ext2, vfat, NFSv3) has in-place
+// writes go on once its free space holds what the content needs beyond the
+// file's own blocks; where it does not, the write is refused before a byte is
+// written, and the old file stays as it was.
+TEST(ReplacingFile, WithoutReservationTheFreeSpaceMustHoldTheContent) {
+    const std::string old(8000, 'o');
+    for (const auto& [how, size, reason] :
+         {std::tuple{"more than the free space", 40000, "No space left on device"},
+          std::tuple{"within the free space", 12000, ""}}) {
+        SCOPED_TRACE(how);
+        testing_support::TempDir dir;
+        const testing_support::FullDisk disk(dir.path() / "disk", 16384);
+        if (!disk.ownFileSystem()) GTEST_SKIP() << "no file system of the test's own can be mounted here";
+        const fs::path folder = disk.path() / "folder";
+        const fs::path target = folder / "settings";
+        fs::create_directories(folder);
+        std::ofstream(target, std::ios::binary) << old;
+        forceInPlace(folder, target);
+        ASSERT_TRUE(disk.fill());
+        const std::string fresh(static_cast<std::size_t>(size), 'n');
+
+        EXPECT_EXIT(writeWithCallsRefused(target.string(), {{{SYS_fallocate}, EOPNOTSUPP}}, fresh),
+                    testing::ExitedWithCode(0), std::string("\\[") + reason + "\\]");
+        EXPECT_TRUE(contentOf(target) == (*reason ? old : fresh)) << "the old file is no longer as it was";
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
 }

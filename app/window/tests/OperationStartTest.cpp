@@ -195,6 +195,9 @@ private slots:
         QTest::newRow("upload whose pages file is a folder")
             << "M2" << "upload" << "files/folder.pxdb" << false << error
             << "STR_MSG_UPLOADING_ERROR: @files/folder.pxde: Is a directory";
+        QTest::newRow("upload into a FIFO")
+            << "M1" << "upload" << "files/fifo.pxdb" << false << error
+            << "STR_MSG_UPLOADING_ERROR: @files/fifo.pxdb: a FIFO, not a regular file";
     }
 
     void refusalsBeforeTheEngine() {
@@ -207,6 +210,7 @@ private slots:
 
         WindowOn<writeProducts> window;
         auto& [tree, status, boxes, form] = window;
+        if (file.endsWith("fifo.pxdb")) QVERIFY(::mkfifo(tree.path(file.toStdString()).c_str(), 0600) == 0);
         FakeEngine engine;
         FakeDialogs& dialogs = fakeDialogs(form);
         dialogs.confirmAnswers.push_back(overwrite);
@@ -220,8 +224,9 @@ private slots:
             QCOMPARE(static_cast<int>(boxes.boxes[0].kind), kind);
             QCOMPARE(boxes.boxes[0].text, QString(text).replace("@", q(tree.at(""))));
         }
+        // Asked of a file that is there, not of a FIFO in its place.
         const bool asked = action == "upload" && !file.trimmed().isEmpty() &&
-                           fs::exists(tree.path(file.toStdString()));
+                           fs::is_regular_file(tree.path(file.toStdString()));
         QCOMPARE(dialogs.questions,
                  asked ? std::vector<QString>{"File already existing, overwrite it?"}
                        : std::vector<QString>{});

@@ -494,7 +494,7 @@ private slots:
         });
         if (!message) QSKIP("could not switch to the other user");
         QCOMPARE(QString::fromStdString(*message),
-                 q("Cannot create file " + tree.at("Config/Fendra.ini") + ": Permission denied"));
+                 q("Cannot write file " + tree.at("Config/Fendra.ini") + ": Permission denied"));
         QCOMPARE(fileText(file), settings("COMnum=COM4\n"));
         QCOMPARE(fs::status(file).permissions() & fs::perms::all,
                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
