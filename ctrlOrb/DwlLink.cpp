@@ -234,9 +234,10 @@ std::int16_t DwlLink::transact(const bVect& command, bVect& reply, int timeoutMs
 }
 
 std::int16_t DwlLink::transactRetry(const bVect& command, bVect& reply, int timeoutMs, int retries,
-                                    std::uint8_t okByte) {
+                                    std::uint8_t okByte, const std::function<void()>& beforeRetry) {
     std::int16_t result = 0;
     for (int i = 0; i <= retries; ++i) {
+        if (i > 0 && beforeRetry) beforeRetry();
         result = transact(command, reply, timeoutMs, false, okByte, 0xFF, 1);
         if (result != 0) break;
     }

@@ -59,8 +59,10 @@ public:
     // alternative byte and minCount reached. 0xFF awaits no byte.
     std::int16_t transact(const bVect& command, bVect& reply, int timeoutMs, bool resend,
                           std::uint8_t okByte, std::uint8_t altByte, std::int16_t minCount);
+    // Up to retries + 1 exchanges, until one gets its byte; beforeRetry runs before
+    // each exchange after the first and may raise to end the retries there.
     std::int16_t transactRetry(const bVect& command, bVect& reply, int timeoutMs, int retries,
-                               std::uint8_t okByte);
+                               std::uint8_t okByte, const std::function<void()>& beforeRetry = {});
     // How many times the last transact sent its command (more than once only with resend).
     int lastSendings() const { return sendings; }
     void logBuffer(const bVect& bytes, const KELMO::Str& prefix, const KELMO::Str& suffix);

@@ -117,6 +117,9 @@ void DwlOrb::dwlProgMode1() {
             bool written = false;
             bool failedAtCommand = true;
             for (int attempt = 0; attempt < writeAttempts && !written; ++attempt) {
+                // A silent kernel makes every attempt wait out its time-out: a stop asked
+                // for meanwhile ends the run at the next attempt, not after all of them.
+                if (attempt > 0) abortIfRequested();
                 failedAtCommand = transact(addressed(0x08, *address), reply, 1500, false, kernelOk, 0xFF, 1) != 1;
                 if (!failedAtCommand) written = transact(frame, reply, 500, false, kernelOk, 0xFF, 1) == 1;
             }

@@ -89,7 +89,10 @@ void DwlOrb::dwlKernelMode1() {
     while (left > 0) {
         abortIfRequested();
         const std::uint32_t n = std::min(firstLength, left);
-        if (transactRetry(kernelBlockFrame(address, kernelImage, position, n), reply, 500, 20, ackByte) == 0)
+        // A silent boot ROM makes every retry wait out its time-out: a stop asked for
+        // meanwhile ends the run at the next retry, not after all of them.
+        if (transactRetry(kernelBlockFrame(address, kernelImage, position, n), reply, 500, 20, ackByte,
+                          [this] { abortIfRequested(); }) == 0)
             DWL_DEVICE_ERROR(kernelFunction, STR_MSG_DOWNLOAD_KERNEL_ERROR);
         position += n;
         left -= n;

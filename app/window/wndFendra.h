@@ -313,9 +313,15 @@ private:
     void endOperation(int endState);
     // The outcome of a command-line run with a display switch (wndFendraCommandLine.cpp).
     void endCommandLineRun(int endState);
-    // A production run whose window was closed during its operation: the report
-    // of the engine's end, once the engine has stopped.
-    void reportClosedRun();
+    // The window closed during an operation: it goes at once, the engine is given
+    // time to stop, and the run's real end is told: in a box to the user, or in a
+    // production run's report.
+    void endClosedRun();
+    // The report of a production run closed during its operation: the engine's
+    // end state, 0 when it has not ended.
+    void reportClosedRun(int endState);
+    // An abort request sent because the window closes: that close tells the run's end.
+    bool closedDuringRun = false;
 
     KELMO::Str appDir;
     // The design platform's frame around the form: sizeable, a dialog's once compact.

@@ -8,10 +8,8 @@
 #include "wndFendraTexts.h"
 
 #include "app/ProgramArguments.h"
-#include "app/ProgramExit.h"
 #include "app/QtText.h"
 
-#include "ctrlOrb/DwlOrb.h"
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
 #include "ctrlOrb/UploadFile.h"
@@ -123,18 +121,11 @@ void TfrmFendra::endCommandLineRun(int endState) {
     // "-v": the window stays open, ready for another operation.
 }
 
-void TfrmFendra::reportClosedRun() {
-    // The closed window goes at once; the report waits for the engine's end, which
-    // tells what it did: aborted, or finished before it saw the request.
-    hide();
-    if (waitForDwlEngine(dwlEngineStopMs)) {
-        if (const int endState = takeEndState()) {
-            productionReport.write(runSucceeded(endState) ? "OK" : "ERROR", dwlResultText.get());
-            return;
-        }
+void TfrmFendra::reportClosedRun(int endState) {
+    if (endState) {
+        productionReport.write(runSucceeded(endState) ? "OK" : "ERROR", dwlResultText.get());
+        return;
     }
-    // Still running: the run is reported as the window left it, and the program
-    // ends without the engine, which must not write a status that is gone.
+    // Not ended: the run is reported as the window left it.
     productionReport.write("ERROR", fromQ(lblPhaseMessage->text()));
-    stopDwlEngineBeforeExit(0);
 }

@@ -6,8 +6,10 @@
 #include "OperationTimes.h"
 #include "wndFendraTexts.h"
 
+#include "app/ProgramExit.h"
 #include "app/QtText.h"
 
+#include "ctrlOrb/DwlOrb.h"
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
 #include "foundation/MessageBoxes.h"
@@ -17,9 +19,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <chrono>
 
 using namespace KELMO::CTRLORB;
 
@@ -30,6 +35,19 @@ constexpr int pollIntervalMs = 10;
 // What an abort says: an upload, or any download.
 const KELMO::Str& abortedText(int op) {
     return op == DwlOp::Upload ? KELMO::STR_MSG_UPLOAD_ABORTED : KELMO::STR_MSG_DOWNLOAD_ABORTED;
+}
+
+// Waits at most timeoutMs (real time) for the engine's worker to end, serving
+// the main thread's posted work meanwhile (a box the engine asks for, the hidden
+// window's unmapping) but no user input.
+bool awaitDwlEngineEnd(int timeoutMs) {
+    constexpr int sliceMs = 10;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (waitForDwlEngine(sliceMs)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
 }
 
 } // namespace
@@ -118,9 +136,9 @@ void TfrmFendra::abortDwlOp(bool userRequested) {
                                 : "The window was closed during the operation: abort requested");
         bitBtnAbort->setEnabled(false);
         if (!userRequested) {
+            // The window is closing: its close tells how the run ended, once the engine has stopped.
             timer->stop();
-            if (!cmdLineMode)
-                KELMO::showWarning((abortedText(currentOp) + "!").toUnicodeString());
+            closedDuringRun = true;
         } else {
             // The poll goes on behind this box and may end the run while it is open.
             KELMO::showWarning(MSG_WAITING_FOR_ABORT.toUnicodeString());
@@ -142,21 +160,40 @@ void TfrmFendra::FormClose(QObject*) {
 }
 
 void TfrmFendra::closeEvent(QCloseEvent* event) {
-    // Taken before FormClose's abort request stops the poll.
-    const bool running = timer->isActive();
+    // Taken before FormClose's abort request stops the poll (the Close button's may have already).
+    const bool running = timer->isActive() || closedDuringRun;
     // A settings file that cannot be written is told, and the program ends all the same.
     runUserEvent(&TfrmFendra::FormClose, this);
-    if (production) {
-        // A production line reads how the closed run ended from its report.
-        if (running) reportClosedRun();
-        // Closed before its end: a production line must not take an earlier run's report for this one's.
-        productionReport.endWithoutOutcome(fromQ(lblPhaseMessage->text()));
-    }
+    if (running) endClosedRun();
+    // Closed before its end: a production line must not take an earlier run's report for this one's.
+    if (production) productionReport.endWithoutOutcome(fromQ(lblPhaseMessage->text()));
     event->accept();
     // The loop does not end by itself: the last window may be a box, or the form hidden.
     // Queued, so that a command-line run that ends before the loop has started ends it too.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                               Qt::QueuedConnection);
+}
+
+void TfrmFendra::endClosedRun() {
+    // Its end is told here, after the engine's, not by a tick.
+    timer->stop();
+    closedDuringRun = false;
+    hide();
+    const bool stopped = awaitDwlEngineEnd(dwlEngineStopMs);
+    const int endState = stopped ? takeEndState() : 0;
+    if (production) {
+        // A production line reads how the closed run ended from its report.
+        reportClosedRun(endState);
+    } else if (!cmdLineMode) {
+        // Aborted only when the request stopped it: a run that ended otherwise before
+        // it saw the request tells that end, as its end box would have.
+        if (endState == DwlState::Finished || endState == DwlState::Failed)
+            KELMO::showInfoBox(dwlResultText.get().toUnicodeString());
+        else
+            KELMO::showWarning((abortedText(currentOp) + "!").toUnicodeString());
+    }
+    // Still running: the program ends without the engine, which must not write a status that is gone.
+    if (!stopped) stopDwlEngineBeforeExit(0);
 }
 
 void TfrmFendra::bitBtnDownloadClick(QObject*) {

@@ -176,6 +176,25 @@ TEST_F(DwlLinkTest, TransactRetryRepeatsUntilAnAnswer) {
     EXPECT_EQ(eventsOf(PortEvent::Kind::Write).size(), 5u);
 }
 
+// The hook runs between the exchanges only, and what it raises ends the retries there.
+TEST_F(DwlLinkTest, TransactRetryAsksBeforeEachRetry) {
+    link.open("COM3");
+    bVect reply;
+    int asked = 0;
+    EXPECT_EQ(link.transactRetry({0x42}, reply, 100, 2, 0x11, [&] { ++asked; }), 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(eventsOf(PortEvent::Kind::Write).size(), 3u);
+
+    struct Stop {};
+    asked = 0;
+    EXPECT_THROW(link.transactRetry({0x42}, reply, 100, 20, 0x11,
+                                    [&] {
+                                        if (++asked == 2) throw Stop{};
+                                    }),
+                 Stop);
+    EXPECT_EQ(eventsOf(PortEvent::Kind::Write).size(), 3u + 2u);
+}
+
 TEST_F(DwlLinkTest, TakeRxTakesWholeCountsOnly) {
     link.onRxAvail({1, 2, 3});
     EXPECT_TRUE(link.takeRx(4).empty());

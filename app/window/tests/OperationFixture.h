@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace window_testing {
 
@@ -108,6 +109,27 @@ private:
     std::mutex mutex;
     std::condition_variable released;
     bool free = false;
+};
+
+// Real engines whose job, before it starts, waits for the termination request
+// (a minute at most); the request makes it end aborted without touching a port.
+class EnginesAwaitingTheRequest {
+public:
+    EnginesAwaitingTheRequest() {
+        KELMO::CTRLORB::setDwlJobStartHook([] {
+            using namespace KELMO::CTRLORB;
+            for (int i = 0; i < 60000 && isDwlEngineRegistered(); ++i) {
+                {
+                    std::lock_guard guard(dwlRegistrationLock());
+                    if (dwlInstance && dwlInstance->Terminated()) return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~EnginesAwaitingTheRequest() { KELMO::CTRLORB::setDwlJobStartHook({}); }
+    EnginesAwaitingTheRequest(const EnginesAwaitingTheRequest&) = delete;
+    EnginesAwaitingTheRequest& operator=(const EnginesAwaitingTheRequest&) = delete;
 };
 
 // A window on a program tree that fill writes, with the engine's status reset

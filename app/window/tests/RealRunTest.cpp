@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 using namespace window_testing;
 using namespace KELMO::CTRLORB;
@@ -88,6 +89,31 @@ private:
     std::atomic<bool> wasParked{false};
 };
 
+// The mode 1 product, its kernel and an application of five blocks.
+void writeMode1Product(const AppTree& tree, const std::string& processor) {
+    tree.catalogue(product("TK-200", 1, "<HW_FAMILY>TK2</HW_FAMILY>", processor));
+    tree.write("Kernel/k1.bin", pattern(600));
+    tree.write("Products/app.pxdb", pattern(5 * 512));
+}
+
+// The controller the mode 1 product is built for.
+void playMode1(sim::Controller& controller) {
+    sim::Mode1Setup setup;
+    setup.bootRate = 38400;
+    setup.kernelRate = 115200;
+    setup.flashBase = 0x8000;
+    setup.ranges = {{0x8000, 0x9000}};
+    controller.setMode1(setup);
+    controller.setIdentity({"TK-200", "TK2", 1});
+}
+
+// The product's application chosen on COM5, which needs no pulse.
+void chooseTheApplication(TfrmFendra& form, const AppTree& tree) {
+    form.lastComPortNumber = 5;
+    form.setChecked(form.chkUseExistingFile, false);
+    form.edtBinaryFile->setText(q(tree.at("Products/app.pxdb")));
+}
+
 int requests(const sim::Controller& controller, Request request) {
     int n = 0;
     for (const auto& e : controller.exchanges()) n += e.request == request;
@@ -95,6 +121,35 @@ int requests(const sim::Controller& controller, Request request) {
 }
 
 enum class Abort { None, DuringTheVerification, AfterTheVerification };
+
+// The trace log's last end line: its state, result and phase texts, unquoted ("\\n" for a line break).
+struct EndLine {
+    std::string state;
+    std::string result;
+    std::string phase;
+};
+
+EndLine lastEndLine(const std::string& trace) {
+    static const std::regex line(
+        "End of operation [A-Za-z ]+: ([A-Za-z]+); result: \"([^\"]*)\"; phase: \"([^\"]*)\"");
+    EndLine last;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), line); it != std::sregex_iterator(); ++it)
+        last = {(*it)[1].str(), (*it)[2].str(), (*it)[3].str()};
+    return last;
+}
+
+// Moves a worker parked by the clock on once the engine has been asked to stop;
+// ends with the engine, or after a minute.
+void goOnAtTheRequest(ParkingClock& clock) {
+    for (int i = 0; i < 60000; ++i) {
+        {
+            std::lock_guard guard(dwlRegistrationLock());
+            if (!dwlInstance || dwlInstance->Terminated()) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    clock.goOn();
+}
 
 } // namespace
 
@@ -206,20 +261,12 @@ private slots:
         QFETCH(QString, phase);
 
         AppTree tree;
-        tree.catalogue(product("TK-200", 1, "<HW_FAMILY>TK2</HW_FAMILY>", mode1Processor));
-        tree.write("Kernel/k1.bin", pattern(600));
-        tree.write("Products/app.pxdb", pattern(5 * 512));
+        writeMode1Product(tree, mode1Processor);
 
         ParkingClock clock;
         platform::ScopedClock installed(clock);
         sim::Controller controller(5);
-        sim::Mode1Setup setup;
-        setup.bootRate = 38400;
-        setup.kernelRate = 115200;
-        setup.flashBase = 0x8000;
-        setup.ranges = {{0x8000, 0x9000}};
-        controller.setMode1(setup);
-        controller.setIdentity({"TK-200", "TK2", 1});
+        playMode1(controller);
         // The second block read back arrives damaged.
         if (corruptRead)
             controller.addFault({.on = Request::Kernel1Read, .kind = sim::FaultKind::Corrupt, .nth = 2, .index = 100});
@@ -231,9 +278,7 @@ private slots:
         EngineStatus status;
         RecordedBoxes boxes;
         TfrmFendra form(tree.appDir());
-        form.lastComPortNumber = 5; // no pulse
-        form.setChecked(form.chkUseExistingFile, false);
-        form.edtBinaryFile->setText(q(tree.at("Products/app.pxdb")));
+        chooseTheApplication(form, tree);
         form.setChecked(form.chkCheckFlashAfterDownload, true);
         QVERIFY(!form.chkCheckFlashAfterDownload->isHidden());
         form.show();
@@ -270,6 +315,89 @@ private slots:
         QVERIFY2(trace.find(std::string("End of operation Download: ") + stateName + "; result: \"") !=
                      std::string::npos,
                  trace.c_str());
+    }
+
+    // A mode 1 controller falls silent in the middle of the application: every try
+    // of the block waits out the write command's time-out. The window closed in
+    // that wait goes at once; its box comes once the engine has stopped and says
+    // what the trace log's end line says, and the port is free again by then.
+    void closingWhileTheControllerIsSilent_data() {
+        QTest::addColumn<int>("triesBeforeTheClose");
+        QTest::addColumn<bool>("closeButton");
+        QTest::addColumn<QString>("endState");
+        // The request is seen before the next try: the run ends aborted within the try in flight.
+        QTest::newRow("third try, window closed") << 3 << false << "Aborted";
+        QTest::newRow("third try, Close button") << 3 << true << "Aborted";
+        // No try is left after the eleventh: the run fails before it sees the request.
+        QTest::newRow("last try, window closed") << 11 << false << "Failed";
+    }
+
+    void closingWhileTheControllerIsSilent() {
+        QFETCH(int, triesBeforeTheClose);
+        QFETCH(bool, closeButton);
+        QFETCH(QString, endState);
+        constexpr int writeCommandTimeoutMs = 1500;
+
+        AppTree tree;
+        // Lines of type 0: the release into run mode takes no time of its own.
+        std::string processor = mode1Processor;
+        processor.replace(processor.find("<PrgModeNumLine>1<"), 18, "<PrgModeNumLine>0<");
+        writeMode1Product(tree, processor);
+
+        ParkingClock clock;
+        platform::ScopedClock installed(clock);
+        sim::Controller controller(5);
+        playMode1(controller);
+        // From the second block on the kernel answers no write command.
+        controller.addFault({.on = Request::Kernel1WriteCmd, .kind = sim::FaultKind::Drop, .nth = 2});
+        clock.parkWhen = [&] { return requests(controller, Request::Kernel1WriteCmd) >= 1 + triesBeforeTheClose; };
+
+        EngineStatus status;
+        RecordedBoxes boxes;
+        TfrmFendra form(tree.appDir());
+        chooseTheApplication(form, tree);
+        form.show();
+        bool hiddenAtTheBox = false;
+        boxes.whileOpen = [&](const RecordedBoxes::Box&) { hiddenAtTheBox = form.isHidden(); };
+        QTest::mouseClick(form.bitBtnDownload, Qt::LeftButton);
+        QVERIFY(waitInLoop([&] { return clock.isParked(); }));
+
+        const std::int64_t requestedAtMs = clock.nowMs(); // time stands while the worker is parked
+        std::thread mover(goOnAtTheRequest, std::ref(clock));
+        if (closeButton)
+            QTest::mouseClick(form.bitBtnClose, Qt::LeftButton);
+        else
+            form.close();
+        mover.join();
+        const std::int64_t endedAtMs = clock.nowMs(); // and once the engine has ended
+
+        // The engine stopped while the close waited: no worker left, the port free again.
+        QVERIFY(waitForDwlEngine(0));
+        auto port = platform::makeSerialPort();
+        port->setComNumber(5);
+        port->open();
+        QVERIFY(port->isOpen());
+        port->close();
+        QVERIFY(form.isHidden());
+        QVERIFY(hiddenAtTheBox);
+
+        const EndLine end = lastEndLine(log.text());
+        QCOMPARE(QString::fromStdString(end.state), endState);
+        QCOMPARE(boxes.boxes.size(), size_t{1});
+        if (endState == "Aborted") {
+            QCOMPARE(boxes.boxes[0].kind, MessageKind::Warning);
+            QCOMPARE(boxes.boxes[0].text, q(KELMO::STR_MSG_DOWNLOAD_ABORTED + "!"));
+            QCOMPARE(QString::fromStdString(end.phase), q(KELMO::STR_MSG_FINISHED) + ": " + boxes.boxes[0].text);
+            QVERIFY2(endedAtMs - requestedAtMs <= writeCommandTimeoutMs,
+                     qPrintable(QString::number(endedAtMs - requestedAtMs)));
+            QCOMPARE(requests(controller, Request::Kernel1WriteCmd), 1 + triesBeforeTheClose);
+        } else {
+            QCOMPARE(boxes.boxes[0].kind, MessageKind::InfoBox);
+            QCOMPARE(boxes.boxes[0].text, QStringLiteral("STR_MSG_WRITE_CMD_ERROR"));
+            QCOMPARE(boxes.boxes[0].text, QString::fromStdString(end.result));
+            QCOMPARE(requests(controller, Request::Kernel1WriteCmd), 1 + 11);
+        }
+        QVERIFY(controller.mode() == sim::Mode::Run);
     }
 };
 

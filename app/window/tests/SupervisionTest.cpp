@@ -305,59 +305,91 @@ private slots:
         QVERIFY(!form.timer->isActive());
     }
 
+    // The window goes at once; its box comes once the engine has stopped, and
+    // tells the abort only for a run the request ended.
     void closingDuringAnUploadAbortsAndSaves() {
         WindowOn<writeProducts> window;
         auto& [tree, status, boxes, form] = window;
-        HeldEngines held;
+        EnginesAwaitingTheRequest awaiting;
         prepare(form, tree, "upload");
+        form.show();
         form.bitBtnDownloadClick(form.bitBtnDownload);
         QVERIFY(isDwlEngineRegistered());
         form.edtUsername->setText(QStringLiteral("changed while running"));
+        bool stoppedAtTheBox = false;
+        boxes.whileOpen = [&](const RecordedBoxes::Box&) {
+            stoppedAtTheBox = form.isHidden() && waitForDwlEngine(0);
+        };
 
         form.bitBtnCloseClick(form.bitBtnClose);
+
         QCOMPARE(texts(boxes, MessageKind::Warning),
                  std::vector<QString>{q(KELMO::STR_MSG_UPLOAD_ABORTED + "!")});
+        QVERIFY(texts(boxes, MessageKind::InfoBox).empty());
+        QVERIFY(stoppedAtTheBox);
         QVERIFY(!form.timer->isActive());
+        QCOMPARE(dwlState.load(), int{DwlState::Idle}); // the close took the end
         QCOMPARE(QString::fromStdString(storedSettings(tree.path("Config/Fendra.ini"))
                                             .readString("SETTINGS", "Username", "")),
                  QStringLiteral("changed while running"));
+        QVERIFY2(log.text().find("End of operation Upload: Aborted") != std::string::npos, log.text().c_str());
+    }
 
-        // Closing does not wait for the engine, and no end box comes for that run.
-        held.release();
-        QVERIFY(shutdownDwlEngine(60000));
-        QTest::qWait(50);
-        QVERIFY(texts(boxes, MessageKind::InfoBox).empty());
-        QCOMPARE(dwlState.load(), int{DwlState::Aborted});
+    // A run that ended before the close's request could stop it tells its own end
+    // in the box, as its end box would have, whether the end had been polled or not.
+    void closingAfterTheRunEndedTellsThatEnd_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("failed") << int{DwlState::Failed} << "Write cmd error!";
+        QTest::newRow("finished") << int{DwlState::Finished} << "Download OK! \nElapsed Time: 0 min and 1 sec!";
+    }
+
+    void closingAfterTheRunEndedTellsThatEnd() {
+        QFETCH(int, state);
+        QFETCH(QString, result);
+        WindowOn<writeProducts> window;
+        auto& [tree, status, boxes, form] = window;
+        FakeEngine fake;
+        prepare(form, tree);
+        form.bitBtnDownloadClick(form.bitBtnDownload);
+        QVERIFY(form.timer->isActive());
+        FakeEngine::end(state, fromQText(result), 1000, state == DwlState::Finished);
+
+        form.bitBtnCloseClick(form.bitBtnClose);
+
+        QCOMPARE(texts(boxes, MessageKind::InfoBox), std::vector<QString>{result});
+        QVERIFY(texts(boxes, MessageKind::Warning).empty());
+        QCOMPARE(dwlState.load(), int{DwlState::Idle});
+        QVERIFY(form.isHidden());
     }
 
     // A production line reads how the closed run ended: the report waits for
-    // the engine's end, whichever it was.
+    // the engine's end, whichever it was, and whichever way the window closed.
     void closingAProductionRunReportsTheEnginesEnd_data() {
         QTest::addColumn<bool>("endedBeforeTheClose");
+        QTest::addColumn<bool>("closeButton");
         QTest::addColumn<QString>("report");
-        QTest::newRow("aborted by the close") << false << "ERROR\r\nSTR_MSG_ABORTED \r\n";
-        QTest::newRow("finished, its end not yet polled") << true << "OK\r\nDownload OK! \nElapsed Time: 0 min and 1 sec!\r\n";
+        const QString aborted = "ERROR\r\nSTR_MSG_ABORTED \r\n";
+        const QString finished = "OK\r\nDownload OK! \nElapsed Time: 0 min and 1 sec!\r\n";
+        QTest::newRow("aborted by the close") << false << false << aborted;
+        QTest::newRow("aborted by the Close button") << false << true << aborted;
+        QTest::newRow("finished, its end not yet polled") << true << false << finished;
+        QTest::newRow("finished, closed by the Close button") << true << true << finished;
     }
 
     void closingAProductionRunReportsTheEnginesEnd() {
         QFETCH(bool, endedBeforeTheClose);
+        QFETCH(bool, closeButton);
         QFETCH(QString, report);
         WindowOn<writeProducts> window;
         auto& [tree, status, boxes, form] = window;
         std::optional<FakeEngine> fake;
+        std::optional<EnginesAwaitingTheRequest> awaiting;
         if (endedBeforeTheClose) {
             fake.emplace();
         } else {
             // A real engine that waits for the close's termination request before its job starts.
-            setDwlJobStartHook([] {
-                for (int i = 0; i < 60000 && isDwlEngineRegistered(); ++i) {
-                    {
-                        std::lock_guard guard(dwlRegistrationLock());
-                        if (dwlInstance && dwlInstance->Terminated()) return;
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-            });
+            awaiting.emplace();
         }
         prepare(form, tree);
         form.cmdLineMode = true;
@@ -368,7 +400,10 @@ private slots:
         if (endedBeforeTheClose)
             FakeEngine::end(DwlState::Finished, "Download OK! \nElapsed Time: 0 min and 1 sec!", 1000, true);
 
-        form.close();
+        if (closeButton)
+            form.bitBtnCloseClick(form.bitBtnClose);
+        else
+            form.close();
 
         QCOMPARE(QString::fromStdString(fileText(tree.path("bin/progRep.txt"))), report);
         QVERIFY(form.isHidden());
