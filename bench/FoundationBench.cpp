@@ -4,6 +4,8 @@
 // leaves of a deep folder tree and of folders that links reach by many routes.
 // Usage: foundation_bench [scale (1)]: every size is multiplied by the scale.
 
+#include "BenchArguments.h"
+
 #include "foundation/FolderListing.h"
 #include "foundation/Str.h"
 #include "foundation/Xml.h"
@@ -167,7 +169,10 @@ void iniBracketsBench(std::size_t scale) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t scale = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1;
+    // The memory grows with the scale (about 50 MB at 1): ten at the most.
+    const auto arguments = bench::readArguments(argc, argv, {{"scale", 1, 1, 10}});
+    if (!arguments) return bench::usageStatus;
+    const std::size_t scale = static_cast<std::size_t>((*arguments)[0]);
     replaceAllBench(scale);
     xmlWalkBench(scale);
     iniBench(scale);

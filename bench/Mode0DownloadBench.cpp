@@ -3,8 +3,10 @@
 // in the kernel load and in the writing.
 // Usage: mode0_download_bench [image KiB (256)] [baud (115200)]
 
+#include "BenchArguments.h"
 #include "BenchRun.h"
 #include "PhaseFigures.h"
+#include "ProgramTexts.h"
 #include "ctrlOrb/EngineTexts.h"
 #include "sim/Controller.h"
 
@@ -14,11 +16,16 @@
 using namespace KELMO::CTRLORB;
 
 int main(int argc, char** argv) {
-    const std::size_t imageKiB = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
-    const int baud = argc > 2 ? std::atoi(argv[2]) : 115200;
-    const std::size_t imageSize = imageKiB * 1024;
     const std::uint32_t base = 0x080000;
+    // Flash addresses have three bytes: the image ends at 16 MiB at the latest.
+    const auto arguments = bench::readArguments(argc, argv, {{"image KiB", 256, 1, (0x1000000 - base) / 1024},
+                                                             {"baud", 115200, 300, 4000000}});
+    if (!arguments) return bench::usageStatus;
+    const std::size_t imageKiB = static_cast<std::size_t>((*arguments)[0]);
+    const int baud = static_cast<int>((*arguments)[1]);
+    const std::size_t imageSize = imageKiB * 1024;
     const int holdMs = 100;
+    const bench::ProgramTexts texts;
 
     sim::Controller controller(5);
     sim::Mode0Setup setup;

@@ -4,8 +4,10 @@
 // steps, against the wire time and the polling model.
 // Usage: mode2_download_bench [image KiB (1024)]
 
+#include "BenchArguments.h"
 #include "BenchRun.h"
 #include "PhaseFigures.h"
+#include "ProgramTexts.h"
 #include "ctrlOrb/EngineTexts.h"
 #include "sim/Controller.h"
 
@@ -41,15 +43,15 @@ bench::Phase downloadBlocks(const std::vector<sim::Exchange>& exchanges) {
 }
 
 // The upload's blocks are the application's block requests. The engine waits
-// 100 ms after each before it looks; the polling model looked then, and every 50 ms.
+// 100 ms from each before it looks, the reply coming in meanwhile; the polling
+// model looked then, and every 50 ms.
 bench::Phase uploadBlocks(const std::vector<sim::Exchange>& exchanges) {
     const std::string request = "getApplication 1,1000\r";
     constexpr int waitMs = 100;
     bench::Phase blocks;
     for (const auto& e : exchanges) {
         if (std::string(e.bytes.begin(), e.bytes.end()) != request) continue;
-        blocks.add(e, baud, waitMs, std::max(e.dueUs, e.timeUs + waitMs * 1000),
-                   bench::polledMs(static_cast<double>(e.dueMs - e.timeMs), waitMs, 50));
+        blocks.addWaited(e, baud, waitMs, bench::polledMs(static_cast<double>(e.dueMs - e.timeMs), waitMs, 50));
     }
     return blocks;
 }
@@ -57,8 +59,11 @@ bench::Phase uploadBlocks(const std::vector<sim::Exchange>& exchanges) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t imageKiB = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
+    const auto arguments = bench::readArguments(argc, argv, {{"image KiB", 1024, 1, 16384}});
+    if (!arguments) return bench::usageStatus;
+    const std::size_t imageKiB = static_cast<std::size_t>((*arguments)[0]);
     const std::size_t imageSize = imageKiB * 1024;
+    const bench::ProgramTexts texts;
 
     sim::Controller controller(5);
     sim::Mode2Setup setup;

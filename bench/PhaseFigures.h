@@ -32,6 +32,11 @@ struct Phase {
     double fixedMs = 0;      // the fixed waits the protocol names, inside the phase
     double engineMs = 0;     // the rest: from when the engine could go on to its next request
     double pollingModelMs = 0;
+    // Waits that run from each request, the reply arriving inside them (see addWaited).
+    int waitFromRequestMs = 0;
+    double replyMsTotal = 0; // from each request to the end of its reply
+    double replyMsLongest = 0;
+    double lateMs = 0; // replies that ended past their wait
     std::int64_t firstUs = -1;
     std::int64_t readyUs = 0; // when the engine could go on after the latest exchange
 
@@ -59,11 +64,54 @@ struct Phase {
         add(e, baud, pauseMs, e.dueUs + pauseMs * 1000,
             polledMs(static_cast<double>(e.dueMs - e.timeMs), 0, 10) + pauseMs);
     }
+    // An exchange whose request starts a wait the protocol names, waitMs, after which
+    // the engine looks for the reply: the reply's wire time and the controller's
+    // latency run inside the wait, and only a reply longer than the wait adds to it.
+    void addWaited(const sim::Exchange& e, int baud, int waitMs, double modelMs) {
+        const std::int64_t waitEndUs = e.timeUs + waitMs * 1000;
+        const double replyMs = static_cast<double>(e.dueUs - e.timeUs) / 1000.0;
+        waitFromRequestMs = waitMs;
+        replyMsTotal += replyMs;
+        replyMsLongest = std::max(replyMsLongest, replyMs);
+        lateMs += static_cast<double>(std::max<std::int64_t>(e.dueUs - waitEndUs, 0)) / 1000.0;
+        add(e, baud, waitMs, std::max(e.dueUs, waitEndUs), modelMs);
+    }
     double wallMs() const { return firstUs < 0 ? 0 : static_cast<double>(readyUs - firstUs) / 1000.0; }
 };
 
-// cpuSeconds: the worker's CPU time in the phase, as the phase texts mark it.
+inline void printCpu(const Phase& p, double cpuSeconds) {
+    std::printf("    worker thread CPU       %9.3f s (%.2f%% of one core)\n", cpuSeconds,
+                p.wallMs() > 0 ? 100.0 * cpuSeconds * 1000 / p.wallMs() : 0.0);
+}
+
+// A phase of waits that run from each request (Phase::addWaited): the replies
+// arrive inside them, so the wall time is the waits, the replies that outlasted
+// them and the engine's own time; the wire and the controller hide in the waits.
+inline void printWaited(const char* name, const Phase& p, double cpuSeconds) {
+    const double wall = p.wallMs();
+    const auto share = [&](double ms) { return wall > 0 ? 100.0 * ms / wall : 0.0; };
+    std::printf("  %s: %zu exchanges, %zu bytes sent, %zu back\n", name, p.exchanges, p.sent, p.received);
+    std::printf("    wall time               %9.3f s\n", wall / 1000);
+    std::printf("    fixed waits             %9.3f s (%.1f%% of the wall time: %d ms from each request)\n",
+                p.fixedMs / 1000, share(p.fixedMs), p.waitFromRequestMs);
+    std::printf("    replies, inside them    %9.1f ms on average, %.1f ms the longest"
+                " (wire %.3f s, controller %.3f s in all)\n",
+                p.exchanges > 0 ? p.replyMsTotal / static_cast<double>(p.exchanges) : 0.0, p.replyMsLongest,
+                p.wireMs / 1000, p.controllerMs / 1000);
+    std::printf("    past the fixed waits    %9.3f s (%.1f%%): replies longer than their wait %.3f s,"
+                " the engine's own time %.3f s\n",
+                (p.lateMs + p.engineMs) / 1000, share(p.lateMs + p.engineMs), p.lateMs / 1000, p.engineMs / 1000);
+    std::printf("    polling model predicts  %9.3f s (%.1f%% of the wall time)\n", p.pollingModelMs / 1000,
+                share(p.pollingModelMs));
+    printCpu(p, cpuSeconds);
+}
+
+// One phase's figures. Where the fixed waits come after the replies, the wall time
+// is the waits, the wire, the controller and the engine one after another; waits
+// from each request are printed by printWaited. cpuSeconds: the worker's CPU time
+// in the phase, as the phase texts mark it.
 inline void print(const char* name, const Phase& p, double cpuSeconds) {
+    if (p.waitFromRequestMs > 0) return printWaited(name, p, cpuSeconds);
     const double bulk = p.wallMs() - p.fixedMs;
     const auto ratio = [&](double ms) { return p.wireMs > 0 ? ms / p.wireMs : 0.0; };
     std::printf("  %s: %zu exchanges, %zu bytes sent, %zu back\n", name, p.exchanges, p.sent, p.received);
@@ -76,8 +124,7 @@ inline void print(const char* name, const Phase& p, double cpuSeconds) {
                 p.controllerMs / 1000, p.engineMs / 1000);
     std::printf("    polling model predicts  %9.3f s (without the fixed waits / wire %6.3f)\n",
                 p.pollingModelMs / 1000, ratio(p.pollingModelMs - p.fixedMs));
-    std::printf("    worker thread CPU       %9.3f s (%.2f%% of one core)\n", cpuSeconds,
-                p.wallMs() > 0 ? 100.0 * cpuSeconds * 1000 / p.wallMs() : 0.0);
+    printCpu(p, cpuSeconds);
 }
 
 // The worker's CPU time as a share of one core over the run, and the process's peak resident memory.

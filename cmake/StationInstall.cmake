@@ -10,31 +10,29 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX /opt/fendra CACHE PATH "The station's folder" FORCE)
 endif()
 
+# Folders and the demo set are laid out by steps of our own: install(DIRECTORY)
+# would make folders with the installer's umask and reset the modes of folders an
+# administrator set. Shared trees are refused before anything is installed.
+install(CODE "
+  include(\"${CMAKE_CURRENT_LIST_DIR}/StationInstallSteps.cmake\")
+  fendra_refuse_shared_tree(\"\${CMAKE_INSTALL_PREFIX}\")"
+  ALL_COMPONENTS)
+install(CODE "
+  foreach(folder app Config Language Kernel Products Images/Jpg)
+    fendra_station_folder(\"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${folder}\")
+  endforeach()")
+
+# The programs get 0755 whatever the umask.
 install(TARGETS Fendra6Rls RUNTIME DESTINATION app)
-foreach(folder Config Language Kernel Products Images/Jpg)
-  install(DIRECTORY DESTINATION ${folder})
-endforeach()
 if(TARGET launchers_windows)
   install(PROGRAMS ${PROJECT_BINARY_DIR}/launchers/Kaldis.exe ${PROJECT_BINARY_DIR}/launchers/Ombrin.exe
           DESTINATION app)
 endif()
 
-# The demo set as the build staged it beside app/. Its settings only where the
-# station has none: the program saves the user's own over them, and those stay.
-install(FILES ${PROJECT_BINARY_DIR}/Config/hwconfig.xml DESTINATION Config
+# The demo set as the build staged it beside app/, its files 0644; its settings
+# only where the station has none.
+install(CODE "fendra_install_demo_set(\"${PROJECT_BINARY_DIR}\" \"$<TARGET_FILE:fendra_demo_set>\")"
         COMPONENT demo EXCLUDE_FROM_ALL)
-install(FILES ${PROJECT_BINARY_DIR}/Language/Language.db DESTINATION Language
-        COMPONENT demo EXCLUDE_FROM_ALL)
-foreach(folder Kernel Products Images/Jpg)
-  install(DIRECTORY ${PROJECT_BINARY_DIR}/${folder}/ DESTINATION ${folder} COMPONENT demo EXCLUDE_FROM_ALL)
-endforeach()
-install(CODE "
-  execute_process(COMMAND \"$<TARGET_FILE:fendra_demo_set>\" --settings \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\"
-                  RESULT_VARIABLE staged)
-  if(NOT staged EQUAL 0)
-    message(FATAL_ERROR \"The demo settings could not be put in place\")
-  endif()"
-  COMPONENT demo EXCLUDE_FROM_ALL)
 
 # The test installs this build tree into folders of its own and runs the program there.
 if(FENDRA_TESTS)

@@ -10,11 +10,13 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace window_testing;
 
@@ -82,6 +84,21 @@ std::map<std::string, std::string> buildTreeState() {
     return state;
 }
 
+// A file's or folder's permission bits, set-id and sticky bits included.
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+gid_t groupOf(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_gid : 0;
+}
+std::string octal(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode);
+    return text;
+}
+
 // The entries a plain install makes below its prefix.
 std::set<std::string> stationEntries() {
     std::set<std::string> entries{"app", "app/Fendra6Rls", "Config", "Language", "Kernel",
@@ -107,18 +124,23 @@ public:
     fs::path report() const { return prefix() / "app" / "progRep.txt"; }
 
     // `cmake --install` of this build tree into the station, with the extra
-    // arguments; what it said when it failed, else nothing.
-    QString install(const std::vector<std::string>& extra = {}) const {
-        std::vector<std::string> argv{FENDRA_CMAKE, "--install", buildTree.string(), "--prefix",
-                                      prefix().string()};
+    // arguments, run under the installer's umask; what it said when it failed, else nothing.
+    QString install(const std::vector<std::string>& extra = {}, const char* umask = "022") const {
+        return installInto(prefix().string(), "", extra, umask);
+    }
+    QString installWithTheDemoSet(const char* umask = "022") const {
+        const QString station = install({}, umask);
+        return station.isEmpty() ? install({"--component", "demo"}, umask) : station;
+    }
+    // The same with any prefix below any DESTDIR.
+    QString installInto(const std::string& prefix, const std::string& destdir,
+                        const std::vector<std::string>& extra = {}, const char* umask = "022") const {
+        std::vector<std::string> argv{"/bin/sh", "-c", std::string("umask ") + umask + " && exec \"$0\" \"$@\"",
+                                      FENDRA_CMAKE, "--install", buildTree.string(), "--prefix", prefix};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        testing_support::ChildProcess cmake(argv, path("output"), {"DESTDIR="});
+        testing_support::ChildProcess cmake(argv, path("output"), {"DESTDIR=" + destdir});
         if (cmake.finish(runBound) == 0) return {};
         return QString::fromStdString(cmake.out() + cmake.err());
-    }
-    QString installWithTheDemoSet() const {
-        const QString station = install();
-        return station.isEmpty() ? install({"--component", "demo"}) : station;
     }
 
     // One run of the installed program from the working folder, bounded in time.
@@ -200,16 +222,83 @@ private slots:
                  settings.c_str());
     }
 
-    // Installing the demo set again never replaces the settings the station saved.
+    // Installing the demo set again never replaces the settings the station saved,
+    // nor their mode and group.
     void aSecondInstallKeepsTheStationsSettings() {
         Station station;
         QCOMPARE(station.installWithTheDemoSet(), QString());
         const fs::path settings = station.prefix() / "Config/Fendra.ini";
         std::ofstream(settings, std::ios::binary | std::ios::trunc) << "[SETTINGS]\r\nCOMnum=COM1\r\n";
+        QCOMPARE(::chmod(settings.c_str(), 0660), 0);
+        QCOMPARE(::lchown(settings.c_str(), static_cast<uid_t>(-1), 65534), 0);
 
-        QCOMPARE(station.installWithTheDemoSet(), QString());
+        QCOMPARE(station.installWithTheDemoSet("027"), QString());
 
         QCOMPARE(QString::fromStdString(fileText(settings)), QString("[SETTINGS]\r\nCOMnum=COM1\r\n"));
+        QCOMPARE(octal(modeOf(settings)), octal(0660));
+        QCOMPARE(groupOf(settings), gid_t(65534));
+    }
+
+    // Under a hardened umask every user of the station still reaches the program
+    // and the demo set: the folders (the prefix and its missing parents too) 0755,
+    // the programs 0755, the demo files, its settings included, 0644.
+    void aHardenedUmaskLeavesTheStationOpenToItsUsers() {
+        for (const char* umask : {"027", "077"}) {
+            Station station;
+            fs::remove(station.prefix());
+            QCOMPARE(station.installWithTheDemoSet(umask), QString());
+            QCOMPARE(station.installInto(station.path("stations/line1").string(), "", {}, umask), QString());
+
+            std::set<std::string> wrong;
+            for (const fs::path& folder : {station.prefix(), station.path("stations"), station.path("stations/line1")})
+                if (modeOf(folder) != 0755) wrong.insert(folder.string() + ": " + octal(modeOf(folder)));
+            for (const auto& [name, what] : listing(station.prefix())) {
+                const fs::path entry = station.prefix() / name;
+                const unsigned expected = fs::is_directory(entry) || name.starts_with("app/") ? 0755 : 0644;
+                if (modeOf(entry) != expected) wrong.insert(name + ": " + octal(modeOf(entry)));
+            }
+            QVERIFY2(fs::exists(station.prefix() / "Config/Fendra.ini"), umask);
+            QCOMPARE(shown(wrong), QString());
+        }
+    }
+
+    // An upgrade replaces the program and, asked to, the demo set; the folders keep
+    // the modes, owner and group the station's administrator gave them.
+    void anUpgradeKeepsTheFoldersAsTheAdministratorLeftThem() {
+        Station station;
+        QCOMPARE(station.installWithTheDemoSet(), QString());
+        const std::map<std::string, unsigned> administrators{
+            {".", 02775},       {"app", 0750},           {"Config", 02775},    {"Products", 02775},
+            {"Language", 0750}, {"Products/TK100", 0750}, {"Images/Jpg", 0700}};
+        for (const auto& [folder, mode] : administrators)
+            QCOMPARE(::chmod((station.prefix() / folder).c_str(), mode), 0);
+        for (const char* folder : {"app", "Config", "Products"})
+            QCOMPARE(::lchown((station.prefix() / folder).c_str(), 65534, 65534), 0);
+        std::ofstream(station.program(), std::ios::binary | std::ios::trunc) << "an older program";
+
+        QCOMPARE(station.installWithTheDemoSet("027"), QString());
+
+        for (const auto& [folder, mode] : administrators)
+            QCOMPARE(QString::fromStdString(folder + ": " + octal(modeOf(station.prefix() / folder))),
+                     QString::fromStdString(folder + ": " + octal(mode)));
+        for (const char* folder : {"app", "Config", "Products"})
+            QCOMPARE(groupOf(station.prefix() / folder), gid_t(65534));
+        QVERIFY(fileText(station.program()) == fileText(buildTree / "app/Fendra6Rls"));
+    }
+
+    // A shared tree would get app/, Config/ and the rest at its top: it is refused
+    // before anything is installed. (Below a DESTDIR, so that a refusal that failed
+    // would not touch the real tree.)
+    void aSharedTreeIsRefused() {
+        Station station;
+        const fs::path destdir = station.path("destdir");
+        for (const char* prefix : {"/usr/local", "/usr/local/", "/usr", "/", "/usr/share/../local"}) {
+            const QString said = station.installInto(prefix, destdir.string());
+            QVERIFY2(said.contains("is a shared tree"), qPrintable(prefix + (": " + said)));
+            QVERIFY2(!fs::exists(destdir), prefix);
+        }
+        QCOMPARE(station.installInto("/usr/local/fendra", destdir.string()), QString());
+        QVERIFY(fs::exists(destdir / "usr/local/fendra/app/Fendra6Rls"));
     }
 
     // The README's walk-through: a production download into the demo controller

@@ -8,6 +8,9 @@
 // Or: demo-controller [--catalogue FILE] --saved-product SETTINGS
 //   prints the display name of the product the window opens on with the saved
 //   settings SETTINGS (nothing when the catalogue offers none), and ends.
+// Or: demo-controller [--catalogue FILE] --find-product NAME
+//   prints the display name of the catalogue's product NAME names, in any case
+//   (nothing when there is none), and ends.
 
 #include "DemoProduct.h"
 
@@ -36,12 +39,14 @@ struct Options {
     std::filesystem::path ports = platform::portLinkFolder();
     std::string product;
     std::string settings; // --saved-product
+    std::string wanted;   // --find-product
 };
 
 Options parse(int argc, char** argv) {
     Options options;
     const std::string usage = "usage: demo-controller [--catalogue FILE] [--ports FOLDER] PRODUCT\n"
-                              "       demo-controller [--catalogue FILE] --saved-product SETTINGS";
+                              "       demo-controller [--catalogue FILE] --saved-product SETTINGS\n"
+                              "       demo-controller [--catalogue FILE] --find-product NAME";
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--catalogue" && i + 1 < argc) {
@@ -50,14 +55,19 @@ Options parse(int argc, char** argv) {
             options.ports = argv[++i];
         } else if (argument == "--saved-product" && i + 1 < argc) {
             options.settings = argv[++i];
+        } else if (argument == "--find-product" && i + 1 < argc) {
+            options.wanted = argv[++i];
         } else if (argument.rfind("--", 0) == 0 || !options.product.empty()) {
             fail(usage);
         } else {
             options.product = argument;
         }
     }
-    if (options.product.empty() == options.settings.empty()) fail(usage);
-    if (options.settings.empty() && options.ports.empty())
+    // Exactly one of the three things it does.
+    const int tasks = static_cast<int>(!options.product.empty()) + static_cast<int>(!options.settings.empty()) +
+                      static_cast<int>(!options.wanted.empty());
+    if (tasks != 1) fail(usage);
+    if (!options.product.empty() && options.ports.empty())
         fail("no port folder: give --ports or set FENDRA_PORT_DIR");
     return options;
 }
@@ -67,6 +77,19 @@ int printSavedProduct(const Options& options) {
     try {
         if (const std::optional<std::string> name = demo::savedProduct(options.catalogue, options.settings))
             std::printf("%s\n", name->c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        fail(options.catalogue + ": " + e.what());
+    } catch (...) {
+        fail(options.catalogue + ": the catalogue is not usable");
+    }
+}
+
+// The display name of the product a name gives, on standard output.
+int printFoundProduct(const Options& options) {
+    try {
+        if (const std::optional<Product> product = demo::findProduct(options.catalogue, options.wanted))
+            std::printf("%s\n", product->korvalName.c_str());
         return 0;
     } catch (const std::exception& e) {
         fail(options.catalogue + ": " + e.what());
@@ -94,6 +117,7 @@ Product playedProduct(const std::string& catalogue, const std::string& name) {
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     if (!options.settings.empty()) return printSavedProduct(options);
+    if (!options.wanted.empty()) return printFoundProduct(options);
     const Product product = playedProduct(options.catalogue, options.product);
 
     // The signals wait for this thread alone; the server's thread inherits the mask.

@@ -173,3 +173,22 @@ TEST(DemoControllerSavedProduct, IsTheProductTheWindowOpensOn) {
     EXPECT_EQ(program.finish(), 0);
     EXPECT_EQ(program.out(), "Delta\n");
 }
+
+// What scripts/run asks for a command line: the product its first argument names,
+// in any case, as the catalogue spells it; nothing for a name the catalogue lacks.
+TEST(DemoControllerFindProduct, IsTheCataloguesProductOfThatName) {
+    testing_support::TempDir folder;
+    const std::string catalogueFile = (folder.path() / "hwconfig.xml").string();
+    std::ofstream(catalogueFile) << catalogue;
+    const struct {
+        const char* name;
+        const char* found;
+    } cases[] = {{"Beta-1", "Beta-1\n"}, {"gamma-2", "Gamma-2\n"}, {"Omega", ""}, {"/x/app.pxdb", ""}, {"--help", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ChildProcess program(
+            {DEMO_CONTROLLER, "--catalogue", catalogueFile, "--find-product", c.name}, folder.path());
+        EXPECT_EQ(program.finish(), 0);
+        EXPECT_EQ(program.out(), c.found);
+    }
+}
