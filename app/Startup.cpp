@@ -1,6 +1,8 @@
 #include "Startup.h"
 
 #include "ExceptionDisplay.h"
+#include "ProductionLine.h"
+#include "ProductionQtMessages.h"
 #include "ProgramArguments.h"
 #include "ProgramExit.h"
 #include "QtMessagePresenter.h"
@@ -20,8 +22,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -35,29 +36,11 @@ bool productionLine() {
     return ParamCount() == 5 && ParamStr(5) == "-prod";
 }
 
-bool environmentSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
-// While the application object is made: the report of a production line, and
-// the message handler Qt had before.
-ProductionReport* startReport = nullptr;
-QtMessageHandler qtMessageHandler = nullptr;
-
-// Qt ends the process after a fatal message while the application object is
-// made (no display it can reach, no platform plugin): a production line gets
-// its ERROR report with Qt's words first, and ends as after any failed start.
-void endProductionLineOnQtFatal(QtMsgType type, const QMessageLogContext& context,
-                                const QString& message) {
-    if (qtMessageHandler)
-        qtMessageHandler(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    if (type != QtFatalMsg || !startReport) return;
-    startReport->write("ERROR", fromQ(message));
-    std::fflush(nullptr);
-    std::_Exit(programExitStatus());
+// Platforms on which a window is seen by nobody: a window shown there is only
+// painted, for nothing.
+bool windowsAreSeen() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
 }
 
 // The operation of the checked action button.
@@ -124,7 +107,7 @@ bool startCommandLine(TfrmFendra& form, const std::function<void(bool commandLin
 int WinMain(int argc, char* argv[]) {
     // A size limit or a closed standard error fails a write, never the run.
     platform::guardOutput();
-    // As received: Qt takes its own options out of argv.
+    // Every argument is the program's own, taken before Qt sees any.
     setProgramArguments(argc, argv);
     const KELMO::Str appDir = KELMO::getAppDir();
     // The earlier run's report goes before anything can fail or wait: a line
@@ -133,18 +116,21 @@ int WinMain(int argc, char* argv[]) {
     report.clearStale();
     const bool production = productionLine();
     if (production) {
-        // Nobody watches a production line: without any display it runs offscreen.
-        if (!environmentSet("DISPLAY") && !environmentSet("WAYLAND_DISPLAY") &&
-            !environmentSet("QT_QPA_PLATFORM"))
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        startReport = &report;
-        qtMessageHandler = qInstallMessageHandler(endProductionLineOnQtFatal);
+        if (const KELMO::Str shortage = descriptorShortage(); !shortage.empty()) {
+            KELMO_LOG(shortage.c_str());
+            report.write("ERROR", shortage);
+            return programExitStatus();
+        }
+        prepareProductionEnvironment();
+        routeProductionQtMessages(report);
     }
-    QApplication application(argc, argv);
-    if (production) {
-        qInstallMessageHandler(qtMessageHandler);
-        startReport = nullptr;
-    }
+    // Qt is given the program's name alone, so that it takes none of the line's
+    // arguments for its own options ("-platform", "-style", ...). It keeps both
+    // for the application's life.
+    std::string programName = argc > 0 && argv[0] ? argv[0] : "Fendra6Rls";
+    int qtArgc = 1;
+    char* qtArgv[] = {programName.data(), nullptr};
+    QApplication application(qtArgc, qtArgv);
     // Closing the main form ends the loop; a box closed while the form is hidden must not.
     QApplication::setQuitOnLastWindowClosed(false);
     const bool mayBeCommandLine = ParamCount() >= commandLineArguments;
@@ -161,7 +147,9 @@ int WinMain(int argc, char* argv[]) {
         TfrmFendra frmFendra(appDir);
         // The form reports from here on, knowing whether the earlier report survived.
         frmFendra.productionReport = report;
-        frmFendra.show();
+        // A production line's window where nobody can see it is never shown, so
+        // it is never painted: painting waits on threads of Qt's own.
+        if (!production || windowsAreSeen()) frmFendra.show();
         startCommandLine(frmFendra, [&undecided](bool commandLine) {
             undecided = false;
             releaseQtMessages(commandLine);

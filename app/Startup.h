@@ -22,9 +22,11 @@ bool startCommandLine(TfrmFendra& form, const std::function<void(bool commandLin
 
 // The program: the report of an earlier run cleared before anything else,
 // start-up, the main window, the message loop, and the translation database
-// closed at the end. Every failure is shown; a production line's start that
-// fails before its command line is decided (the language, the window, Qt)
-// writes "ERROR" and what failed into its report, and a production line with
-// no display at all runs offscreen. The result is 0, or
-// reportNotWrittenExitStatus when a production run's report could not be written.
+// closed at the end. The arguments are the program's own: Qt is given only the
+// program's name. Every failure is shown; a production line's start that fails
+// before its command line is decided (too few descriptors, the language, the
+// window, Qt) writes "ERROR" and what failed into its report, and a production
+// line with no display at all runs offscreen, its window never shown. The
+// result is 0, or reportNotWrittenExitStatus when a production run's report
+// could not be written.
 int WinMain(int argc, char* argv[]);

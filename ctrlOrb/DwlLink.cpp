@@ -37,6 +37,7 @@ void DwlLink::open(const KELMO::Str& portText) {
     createPort();
     close();
     int number = 0;
+    KELMO::Str cause;
     if (portText.find("COM") != KELMO::Str::npos) {
         // A text that is not a number after "COM" raises the class library's conversion error.
         number = StrToInt(portText.size() > 3 ? KELMO::Str(portText.substr(3)) : KELMO::Str());
@@ -45,11 +46,16 @@ void DwlLink::open(const KELMO::Str& portText) {
             port->setRts(false);
             port->setDtr(false);
             port->open();
-        } catch (const platform::PlatformError&) {
-            // Judged below by the port's state.
+        } catch (const platform::PlatformError& e) {
+            // Judged below by the port's state; the system's reason goes with the failure.
+            cause = e.message();
         }
     }
-    if (!port->isOpen()) DWL_RUNTIME_ERROR("DwlOrb::open", KELMO::STR_MSG_CANNOT_OPEN_COM_PORT + " " + number);
+    if (!port->isOpen()) {
+        KELMO::Str message = KELMO::STR_MSG_CANNOT_OPEN_COM_PORT + " " + number;
+        if (!cause.empty()) message += "\n" + cause;
+        DWL_RUNTIME_ERROR("DwlOrb::open", message);
+    }
 }
 
 void DwlLink::close() {

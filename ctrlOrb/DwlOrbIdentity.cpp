@@ -50,8 +50,16 @@ bool DwlOrb::checkHwCompatibility(int comNumber) {
     } catch (...) {
         // Nothing is published; the run goes on.
     }
-    DWL_LOG("DwlOrb::checkHwCompatibility",
-            "Controller connected: " + dwlControllerName.get() + " (HwF: " + dwlHwFamily.get() + ")");
+    // Only a controller that answered is told as connected: a silent line, or a
+    // port that would not open, leaves both texts empty.
+    const KELMO::Str name = dwlControllerName.get();
+    const KELMO::Str family = dwlHwFamily.get();
+    if (name.empty() && family.empty())
+        DWL_LOG("DwlOrb::checkHwCompatibility",
+                "No controller answered the identity read on COM" + KELMO::Str(comNumber));
+    else
+        DWL_LOG("DwlOrb::checkHwCompatibility",
+                "Controller connected: " + name + " (HwF: " + family + ")");
     return true;
 }
 

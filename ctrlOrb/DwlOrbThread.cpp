@@ -105,8 +105,14 @@ void startDwlWorker(DwlOrb* engine) {
                 worker->done = true;
                 workers.ended.notify_all();
             });
+        } catch (const std::system_error& e) {
+            // No thread: no entry that shutdown would wait for. The system's reason
+            // (no thread left for this user, no address space for its stack) is
+            // told with what could not start.
+            workers.list.pop_back();
+            failure = std::make_exception_ptr(
+                std::system_error(e.code(), "Cannot start the download engine"));
         } catch (...) {
-            // No thread: no entry that shutdown would wait for.
             workers.list.pop_back();
             failure = std::current_exception();
         }

@@ -14,6 +14,12 @@ namespace KELMO::CTRLORB {
 
 namespace {
 const char* const jobFunction = "DwlOrb::Execute";
+
+// The line after an operation's failure text when the product's download mode has no such
+// operation.
+KELMO::Str notInThisMode(int mode, const char* operation) {
+    return "\nThe product's download mode " + KELMO::Str(mode) + " has no " + operation;
+}
 } // namespace
 
 bool DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
@@ -43,8 +49,14 @@ bool DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
         transferUpload();
         return true;
     }
-    // A web site goes only to a mode 2 controller; any other operation or mode sends nothing.
-    if (op == DwlOp::DownloadWeb && downloadMode == 2) return transferWeb();
+    if (op == DwlOp::DownloadWeb) {
+        if (downloadMode == 2) return transferWeb();
+        // Only a mode 2 controller has a web site: nothing was sent, which is no success.
+        const KELMO::Str& failure =
+            readFlag(param("OnlyFormat_WEB")) ? STR_MSG_ERASE_ERROR : STR_MSG_FILE_TRANSFER_ERROR;
+        DWL_DEVICE_ERROR(jobFunction, failure + notInThisMode(downloadMode, "web site"));
+    }
+    // Any other operation or mode sends nothing.
     return false;
 }
 
@@ -86,6 +98,11 @@ void DwlOrb::transferMode2Download(bool& lastOk, bool& pagesTriedLast) {
 }
 
 void DwlOrb::transferUpload() {
+    // Only modes 1 and 2 can read a controller back: there is no image to write
+    // over the user's file.
+    if (downloadMode != 1 && downloadMode != 2)
+        DWL_DEVICE_ERROR(jobFunction,
+                         STR_MSG_UPLOADING_ERROR + notInThisMode(downloadMode, "upload"));
     if (downloadMode == 1) {
         DWL_LOG(jobFunction, "Try Extabiling connection and download kernel... ");
         dwlKernelMode1();
@@ -93,9 +110,6 @@ void DwlOrb::transferUpload() {
     DWL_LOG(jobFunction, "Try Reading Program... ");
     dwlProgress.store(0);
     const bVect image = dwlProgExtractFromController(false);
-    // Only modes 1 and 2 can read a controller back; an empty image here is no
-    // upload at all and must not replace the user's file.
-    if (downloadMode != 1 && downloadMode != 2) DWL_DEVICE_ERROR(jobFunction, STR_MSG_UPLOADING_ERROR);
     // An upload asked to stop writes no file, so nothing is written before the
     // last read: a stop during the pages leaves the application file as it was too.
     bVect pagesImage;

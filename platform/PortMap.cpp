@@ -39,15 +39,6 @@ int fixedNumber(const std::string& devicePath) {
     return 0;
 }
 
-// n of a link name "COMn" with n > 0; 0 for any other name.
-int linkNumber(const std::string& name) {
-    if (name.size() < 4 || name.size() > 12 || name.compare(0, 3, "COM") != 0) return 0;
-    const std::string digits = name.substr(3);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits[0] == '0') return 0;
-    const long value = std::stol(digits);
-    return value > 0 && value <= 0x7FFFFFFF ? static_cast<int>(value) : 0;
-}
-
 bool linkLeadsTo(const fs::path& link, const fs::path& device) {
     std::error_code error;
     if (fs::equivalent(link, device, error) && !error) return true;
@@ -62,6 +53,14 @@ bool linkLeadsTo(const fs::path& link, const fs::path& device) {
 } // namespace
 
 std::string comName(int number) { return "COM" + std::to_string(number); }
+
+int comNumberOfName(const std::string& name) {
+    if (name.size() < 4 || name.size() > 12 || name.compare(0, 3, "COM") != 0) return 0;
+    const std::string digits = name.substr(3);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits[0] == '0') return 0;
+    const long value = std::stol(digits);
+    return value > 0 && value <= 0x7FFFFFFF ? static_cast<int>(value) : 0;
+}
 
 fs::path portLinkFolder() {
     if (const char* folder = std::getenv("FENDRA_PORT_DIR"); folder && *folder) return folder;
@@ -90,7 +89,7 @@ int comNumberOfDevice(const std::string& devicePath) {
     if (!folder.empty() && fs::is_directory(folder, error)) {
         fs::directory_iterator it(folder, error);
         for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-            const int number = linkNumber(it->path().filename().string());
+            const int number = comNumberOfName(it->path().filename().string());
             if (number > 0 && (found == 0 || number < found) && linkLeadsTo(it->path(), devicePath))
                 found = number;
         }

@@ -20,7 +20,11 @@ std::filesystem::path portLinkFolder();
 // The device behind COM number; empty when the number is mapped to nothing.
 std::string devicePathOf(int number);
 
-// The COM number that leads to the device; 0 when none does.
+// The COM number that leads to the device; 0 when none does. Where several
+// links lead to it, the lowest number.
 int comNumberOfDevice(const std::string& devicePath);
+
+// n of a port name "COMn" (n > 0, no leading zero); 0 for any other name.
+int comNumberOfName(const std::string& name);
 
 } // namespace platform

@@ -56,22 +56,29 @@ void readUsbTexts(const fs::path& sysRoot, const fs::path& ttyFolder, SerialDevi
     }
 }
 
+// Every link of the folder that leads to an existing device is a port of its own
+// name, also where another link, or the fixed rule, names the same device: the
+// user chose that name. A device listed already lends the link its USB texts.
 void addLinkedPorts(std::vector<SerialDevice>& devices) {
     const fs::path folder = portLinkFolder();
     std::error_code error;
     if (folder.empty() || !fs::is_directory(folder, error)) return;
+    const std::vector<SerialDevice> listed = devices;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.rfind("COM", 0) != 0) continue;
+        const int number = comNumberOfName(name);
+        if (number <= 0) continue;
         std::error_code ignored;
         const fs::path target = fs::canonical(it->path(), ignored);
         if (ignored) continue;
-        const int number = comNumberOfDevice(target.string());
-        if (number <= 0 || comName(number) != name) continue;
-        const bool listed = std::any_of(devices.begin(), devices.end(),
-                                        [&](const SerialDevice& d) { return d.comNumber == number; });
-        if (listed) continue;
+        if (std::any_of(devices.begin(), devices.end(),
+                        [&](const SerialDevice& d) { return d.comNumber == number; }))
+            continue;
         SerialDevice device;
+        const auto same = std::find_if(listed.begin(), listed.end(), [&](const SerialDevice& d) {
+            return fs::equivalent(d.devicePath, target, ignored);
+        });
+        if (same != listed.end()) device = *same;
         device.comNumber = number;
         device.name = name;
         device.devicePath = target.string();

@@ -123,6 +123,8 @@ void TermiosPort::open() {
         const int error = errno;
         if (error == ENOENT || error == ENXIO || error == ENODEV)
             throw PlatformError(portName() + " does not exist (" + path + ")");
+        if (error == EISDIR)
+            throw PlatformError(portName() + ": " + path + " is a folder, not a serial device");
         fail("cannot open " + path, error);
     }
     if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
@@ -133,6 +135,9 @@ void TermiosPort::open() {
     }
     fd = handle;
     try {
+        // A file, a FIFO or a device without a line (/dev/null) takes no line settings.
+        if (termios2 settings{}; ::ioctl(fd, TCGETS2, &settings) != 0 && errno == ENOTTY)
+            throw PlatformError(portName() + ": " + path + " is not a serial device");
         applyLineSettings();
         // Opening raises both lines: put them where the owner wants them at once, RTS
         // first. A controller that starts in the mode RTS selects when DTR falls

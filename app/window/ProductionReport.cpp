@@ -6,8 +6,15 @@
 #include "platform/ReplacingFile.h"
 #include "platform/StaleFile.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+
+namespace {
+
+std::atomic<bool> outcomeTold{false};
+
+} // namespace
 
 ProductionReport::ProductionReport(const KELMO::Str& appDir) : file(appDir + fileName) {}
 
@@ -22,6 +29,11 @@ void ProductionReport::write(const KELMO::Str& word, const KELMO::Str& result) {
     const KELMO::Str report = word + "\r\n" + result + "\r\n";
     const std::string why = platform::ReplacingFile::writeWhole(file, report.data(), report.size());
     if (!why.empty()) tellNotWritten(why, word, result);
+    outcomeTold.store(true);
+}
+
+bool ProductionReport::toldThisRun() {
+    return outcomeTold.load();
 }
 
 void ProductionReport::endWithoutOutcome(const KELMO::Str& result) {

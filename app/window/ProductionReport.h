@@ -27,6 +27,9 @@ public:
     // the end): when the report of an earlier run survived the start, it is
     // told as one that cannot be written, with the outcome "ERROR".
     void endWithoutOutcome(const KELMO::Str& result);
+    // True once this process has told a run's outcome: its report written, or
+    // standard error told why it could not be. One run, one outcome.
+    static bool toldThisRun();
 
 private:
     void tellNotWritten(const KELMO::Str& reason, const KELMO::Str& word, const KELMO::Str& result);

@@ -135,33 +135,52 @@ private:
 
 } // namespace
 
-TEST_F(DwlJobTest, WebOperationInModeZeroRunsOnlyTheFrame) {
+// A web site goes only to a mode 2 controller: in modes 0 and 1 the job runs its
+// frame, sends nothing and fails, saying why after the transfer's own failure text.
+TEST_F(DwlJobTest, AWebSiteInModeZeroRunsOnlyTheFrameAndFails) {
     start("COM5", {{"DownloadMode", "0"}, {"UserProgramMode", "2"}}, DwlOp::DownloadWeb);
     const EndSnapshot end = waitForEnd();
-    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_FALSE(end.registered);
-    EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
-    EXPECT_EQ(end.phase, "COM5 STR_MSG_OPENED");
-    EXPECT_FALSE(end.succeeded); // nothing was sent
+    EXPECT_EQ(end.result,
+              "STR_MSG_FILE_TRANSFER_ERROR\nThe product's download mode 0 has no web site");
+    EXPECT_EQ(end.phase, "Finished: " + end.result);
     // Mode 0 always uses line type 0: DTR held for the default 2000 ms, then released.
     EXPECT_EQ(peer.lines(), (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Dtr=1", "2000:Dtr=0",
                                                       "2000:Close"}));
     const auto seen = peer.events();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front().comNumber, 5);
+    for (const auto& s : seen)
+        EXPECT_NE(s.event.kind, PortEvent::Kind::Write);
+    EXPECT_NE(readLog().find("End of operation Web site: Failed"), std::string::npos) << readLog();
 }
 
-TEST_F(DwlJobTest, WebOperationInModeOneRunsStandbyAndTheChosenLineType) {
+TEST_F(DwlJobTest, AWebSiteInModeOneRunsStandbyAndTheChosenLineTypeAndFails) {
     start("COM5", {{"DownloadMode", "1"}, {"PrgModeNumLine", "2"}}, DwlOp::DownloadWeb);
     const EndSnapshot end = waitForEnd();
-    EXPECT_EQ(end.state, DwlState::Finished);
-    EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
-    EXPECT_EQ(end.phase, "STR_MSG_INITIALIZATION");
-    EXPECT_FALSE(end.succeeded);
+    EXPECT_EQ(end.state, DwlState::Failed);
+    EXPECT_EQ(end.result,
+              "STR_MSG_FILE_TRANSFER_ERROR\nThe product's download mode 1 has no web site");
     EXPECT_EQ(peer.lines(),
               (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Rts=0", "50:Dtr=1", "100:Dtr=0",
                                         "600:Dtr=1", "600:Rts=1", "650:Dtr=0", "700:Dtr=1", "700:Rts=0", "750:Dtr=0",
                                         "800:Close"}));
+    // Erasing it says so with the erase's own text.
+    start("COM5", {{"DownloadMode", "1"}, {"OnlyFormat_WEB", "1"}}, DwlOp::DownloadWeb);
+    EXPECT_EQ(waitForEnd().result,
+              "STR_MSG_ERASE_ERROR\nThe product's download mode 1 has no web site");
+}
+
+TEST_F(DwlJobTest, AFrameOnlyJobEndsFinishedWithTheElapsedTimeAlone) {
+    start("COM5", {{"DownloadMode", frameOnlyMode}}, frameOnlyOp);
+    const EndSnapshot end = waitForEnd();
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_TRUE(std::regex_match(end.result, elapsedLine)) << end.result;
+    EXPECT_EQ(end.phase, "COM5 STR_MSG_OPENED");
+    EXPECT_FALSE(end.succeeded); // nothing was sent
+    EXPECT_EQ(peer.lines(), (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Dtr=1",
+                                                      "2000:Dtr=0", "2000:Close"}));
 }
 
 TEST_F(DwlJobTest, DownloadInAModeWithoutAProtocolSendsNothingAndIsNoSuccess) {
@@ -176,7 +195,7 @@ TEST_F(DwlJobTest, DownloadInAModeWithoutAProtocolSendsNothingAndIsNoSuccess) {
 
 TEST_F(DwlJobTest, ElapsedLineCountsVirtualTime) {
     // An hour more than shown: whole hours are dropped. The silent identity read adds under a second.
-    start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", "3725000"}}, DwlOp::DownloadWeb);
+    start("COM5", {{"DownloadMode", frameOnlyMode}, {"TimeActiveReset", "3725000"}}, frameOnlyOp);
     const EndSnapshot end = waitForEnd();
     EXPECT_TRUE(std::regex_match(end.result, std::regex("\nElapsed Time: 2 min and [56] sec!"))) << end.result;
 }
@@ -206,11 +225,11 @@ TEST_F(DwlJobTest, AbortedUploadNamesTheUpload) {
 
 TEST_F(DwlJobTest, SecondEngineWhileOneRunsChangesNothing) {
     StartGate gate;
-    start("COM5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+    start("COM5", {{"DownloadMode", frameOnlyMode}}, frameOnlyOp);
     gate.waitEntered();
     dwlPhaseText = KELMO::Str("first engine's phase");
     const std::size_t portsBefore = fixture.madePorts().size();
-    start("COM6", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+    start("COM6", {{"DownloadMode", frameOnlyMode}}, frameOnlyOp);
     // The second engine ends on its own; nothing it could touch has changed.
     EXPECT_TRUE(isDwlEngineRegistered());
     EXPECT_EQ(dwlState.load(), DwlState::Idle);
@@ -331,7 +350,7 @@ TEST_F(DwlJobTest, PortThatCannotOpenFails) {
     start("COM9", {{"DownloadMode", "0"}}, DwlOp::Download, {1, 2}, {3});
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Failed);
-    EXPECT_EQ(end.result, "Cannot open COM port 9");
+    EXPECT_EQ(end.result, "Cannot open COM port 9\nCOM9 cannot be opened");
 }
 
 TEST_F(DwlJobTest, UploadInModeZeroFailsWithoutTouchingTheFile) {
@@ -341,7 +360,8 @@ TEST_F(DwlJobTest, UploadInModeZeroFailsWithoutTouchingTheFile) {
     start("COM5", {{"DownloadMode", "0"}, {"prgPath", path}}, DwlOp::Upload);
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Failed);
-    EXPECT_EQ(end.result, "STR_MSG_UPLOADING_ERROR");
+    EXPECT_EQ(end.result, "STR_MSG_UPLOADING_ERROR\nThe product's download mode 0 has no upload");
+    EXPECT_NE(readLog().find("End of operation Upload: Failed"), std::string::npos) << readLog();
     KELMO::Str content;
     ASSERT_TRUE(content.readFile(path));
     EXPECT_EQ(content, "user's program");
@@ -357,7 +377,7 @@ TEST_F(DwlJobTest, EngineTextsBecomeTheirIdsWithoutADatabase) {
 TEST_F(DwlJobTest, ManyRunsInARowEachEndStateIsFinal) {
     for (int run = 0; run < 40; ++run) {
         StartGate* gate = run % 4 == 1 ? new StartGate : nullptr;
-        start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", "10"}}, DwlOp::DownloadWeb);
+        start("COM5", {{"DownloadMode", frameOnlyMode}, {"TimeActiveReset", "10"}}, frameOnlyOp);
         if (gate) {
             gate->waitEntered();
             requestDwlTermination();
@@ -391,7 +411,7 @@ TEST_F(DwlJobTest, HoldTimeReadsHexadecimalAndDefaultsWhenZero) {
     for (const Case c : {Case{"0", "2000:Dtr=0"}, Case{"0x7D0", "2000:Dtr=0"}, Case{"300", "300:Dtr=0"},
                          Case{"-5", "0:Dtr=0"}}) {
         peer.clear();
-        start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", c.value}}, DwlOp::DownloadWeb);
+        start("COM5", {{"DownloadMode", frameOnlyMode}, {"TimeActiveReset", c.value}}, frameOnlyOp);
         EXPECT_EQ(waitForEnd().state, DwlState::Finished);
         const auto lines = peer.lines();
         ASSERT_GE(lines.size(), 2u);
@@ -401,12 +421,18 @@ TEST_F(DwlJobTest, HoldTimeReadsHexadecimalAndDefaultsWhenZero) {
 
 TEST_F(DwlJobTest, AnEngineWhoseWorkerCannotStartLeavesNothingBehind) {
     failNextDwlWorkerStart();
-    EXPECT_THROW(start("COM5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb), std::system_error);
+    try {
+        start("COM5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+        ADD_FAILURE() << "the engine started";
+    } catch (const std::system_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Cannot start the download engine: Resource temporarily unavailable");
+    }
     EXPECT_FALSE(isDwlEngineRegistered());
     EXPECT_FALSE(requestDwlTermination());
     EXPECT_TRUE(shutdownDwlEngine(0)) << "no worker left to wait for";
     // The next engine runs as usual.
-    start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", "10"}}, DwlOp::DownloadWeb);
+    start("COM5", {{"DownloadMode", frameOnlyMode}, {"TimeActiveReset", "10"}}, frameOnlyOp);
     EXPECT_EQ(waitForEnd().state, DwlState::Finished);
 }
 
@@ -428,7 +454,8 @@ TEST_F(DwlJobTest, AProgramThatRanOneJobAndReturnsExitsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            start("COM5", {{"DownloadMode", "0"}, {"TimeActiveReset", "10"}}, DwlOp::DownloadWeb);
+            start("COM5", {{"DownloadMode", frameOnlyMode}, {"TimeActiveReset", "10"}},
+                  frameOnlyOp);
             std::exit(waitForEnd().state == DwlState::Finished ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

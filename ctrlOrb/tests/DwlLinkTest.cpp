@@ -239,7 +239,7 @@ TEST_F(DwlLinkTest, OpenFailures) {
         link.open("COM4");
         FAIL();
     } catch (const KELMO::RunTimeError& e) {
-        EXPECT_STREQ(e.what(), "Cannot open COM port 4");
+        EXPECT_STREQ(e.what(), "Cannot open COM port 4\nCOM4 does not exist");
     }
 }
 

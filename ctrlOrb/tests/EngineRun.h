@@ -52,6 +52,13 @@ inline EndSnapshot waitForEnd(int boundMs = 60000) {
     return s;
 }
 
+// A job that sends nothing: an operation in a download mode that has no
+// protocol for it. The engine reads the identity, opens the port, runs both
+// line sequences of type 0 and ends Finished, its result only the elapsed-time
+// line, without success.
+inline constexpr int frameOnlyOp = KELMO::CTRLORB::DwlOp::DownloadZavi;
+inline const char* const frameOnlyMode = "5";
+
 // Every test leaves no worker behind and the status as a fresh program has it.
 class EngineRunGuard {
 public:

@@ -48,8 +48,9 @@ class IdentityTest : public LogFixture {
 protected:
     // Runs a frame-only job and returns the name reads the controller saw.
     int run() {
-        new DwlOrb("COM5", {}, {}, DwlParams{{"DownloadMode", "0"}, {"TimeActiveReset", "10"}}, DwlOp::DownloadWeb,
-                   false);
+        new DwlOrb("COM5", {}, {},
+                   DwlParams{{"DownloadMode", frameOnlyMode}, {"TimeActiveReset", "10"}},
+                   frameOnlyOp, false);
         end = waitForEnd();
         return reads(65000);
     }
@@ -116,7 +117,9 @@ TEST_F(IdentityTest, SilentControllerPublishesEmptyTextsAndTheRunGoesOn) {
     EXPECT_EQ(dwlControllerName.get(), "");
     EXPECT_EQ(dwlHwFamily.get(), "");
     EXPECT_TRUE(dwlIdentityChecked.load());
-    EXPECT_NE(readLog().find("Controller connected:  (HwF: )"), std::string::npos);
+    EXPECT_EQ(readLog().find("Controller connected"), std::string::npos);
+    EXPECT_NE(readLog().find("No controller answered the identity read on COM5"),
+              std::string::npos);
 }
 
 TEST_F(IdentityTest, OnlyTheValueRegisterAnswering) {
@@ -167,7 +170,7 @@ TEST_F(IdentityPortRefused, EachRefusedOpenIsAnAttemptFollowedBy20Ms) {
     new DwlOrb("COM5", {}, {}, DwlParams{{"DownloadMode", "0"}}, DwlOp::DownloadWeb, false);
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Failed);
-    EXPECT_EQ(end.result, "Cannot open COM port 5");
+    EXPECT_EQ(end.result, "Cannot open COM port 5\nCOM5 cannot be opened");
     std::lock_guard l(peer.lock);
     ASSERT_EQ(peer.opens.size(), 6u);
     const std::int64_t first = peer.opens.front().first;

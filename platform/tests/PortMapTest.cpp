@@ -125,6 +125,26 @@ TEST_F(SerialDevicesTest, ListsUsableDevicesByComNameWithTheirUsbTexts) {
     EXPECT_EQ(devices[4].name, "COM150");
 }
 
+// Two links to one device, as two names a user gave one line: both are ports,
+// the lower number is the device's name in the reverse map.
+TEST_F(SerialDevicesTest, EveryLinkToADeviceIsAPortOfItsOwnName) {
+    const fs::path line = sys.file("sim-line");
+    write(line, "");
+    link("COM99", line);
+    link("COM5", line);
+    link("COM07", line); // not a port name
+    link("COM8", sys.file("gone"));
+    const auto devices = platform::listSerialDevices(sys.path());
+    std::vector<std::string> names;
+    for (const auto& device : devices) {
+        names.push_back(device.name);
+        EXPECT_EQ(device.devicePath, fs::canonical(line).string()) << device.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"COM5", "COM99"}));
+    EXPECT_EQ(comNumberOfDevice(line.string()), 5);
+    EXPECT_EQ(devicePathOf(99), (links.path() / "COM99").string());
+}
+
 TEST_F(SerialDevicesTest, AMachineWithoutTheTtyClassHasNoDevices) {
     EXPECT_TRUE(platform::listSerialDevices(sys.path() / "missing").empty());
 }

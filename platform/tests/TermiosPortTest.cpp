@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <thread>
 
 using platform::Bytes;
@@ -165,6 +166,49 @@ TEST_F(TermiosPortTest, MissingAndUnmappedPortsFailToOpen) {
         FAIL() << "a link to nothing opened";
     } catch (const PlatformError& error) {
         EXPECT_NE(error.message().find("COM152 does not exist"), std::string::npos);
+    }
+}
+
+// A port that does not open says why, in words a production line's report can carry.
+TEST_F(TermiosPortTest, APortThatDoesNotOpenNamesTheCause) {
+    const auto& folder = line.linkFolder();
+    std::ofstream(folder.file("plain-file")) << "x";
+    std::filesystem::create_directory(folder.file("a-folder"));
+    const std::string fifo = folder.file("a-fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    port.open(); // the line, held by another program
+    const struct {
+        const char* target; // "" for the held line itself
+        const char* cause;  // after "COMn" and, where it is a path's, ": " and the path
+    } cases[] = {{"plain-file", " is not a serial device"},
+                 {"a-folder", " is a folder, not a serial device"},
+                 {"a-fifo", " is not a serial device"},
+                 {"/dev/null", " is not a serial device"},
+                 {"gone", " does not exist"},
+                 {"", " is in use by another program"}};
+    int number = 160;
+    for (const auto& c : cases) {
+        TermiosPort other;
+        std::string expected = "COM" + std::to_string(line.comNumber()) + c.cause;
+        if (*c.target) {
+            const std::string target = c.target[0] == '/' ? c.target : folder.file(c.target);
+            const auto link = folder.path() / ("COM" + std::to_string(number));
+            std::filesystem::create_symlink(target, link);
+            other.setComNumber(number);
+            expected = c.cause == std::string(" does not exist")
+                           ? "COM" + std::to_string(number) + c.cause + " (" + link.string() + ")"
+                           : "COM" + std::to_string(number) + ": " + link.string() + c.cause;
+            ++number;
+        } else {
+            other.setComNumber(line.comNumber());
+        }
+        try {
+            other.open();
+            ADD_FAILURE() << c.target << " opened";
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(error.message(), expected);
+        }
+        EXPECT_FALSE(other.isOpen());
     }
 }
 

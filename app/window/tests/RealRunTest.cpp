@@ -3,6 +3,7 @@
 #include "app/window/Controls.h"
 
 #include "platform/Clock.h"
+#include "platform/tests/PseudoTerminal.h"
 #include "sim/Controller.h"
 #include "texts/Commonlangstr.h"
 
@@ -15,10 +16,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <regex>
 #include <thread>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace window_testing;
 using namespace KELMO::CTRLORB;
@@ -216,6 +221,61 @@ private slots:
         QVERIFY(!form.timer->isActive());
         QVERIFY(form.bitBtnDownload->isEnabled());
         QCOMPARE(form.lastComPortNumber, 5);
+    }
+
+    // A port that cannot be opened: the end box shows the engine's text and, on
+    // the line after it, the cause the system gave; the status line says the same.
+    void aPortThatCannotOpenIsToldWithItsCause_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("cause"); // "@" stands for the port's link
+        QTest::newRow("a folder") << "folder"
+                                  << "COM5: @ is a folder, not a serial device";
+        QTest::newRow("a file") << "file"
+                                << "COM5: @ is not a serial device";
+        QTest::newRow("held by another program") << "held"
+                                                 << "COM5 is in use by another program";
+    }
+
+    void aPortThatCannotOpenIsToldWithItsCause() {
+        QFETCH(QString, port);
+        QFETCH(QString, cause);
+        AppTree tree;
+        tree.catalogue(product("TK-100", 0, "<HW_FAMILY>TK1</HW_FAMILY>", processor));
+        tree.write("Kernel/k0.bin", pattern(2048));
+        tree.write("Products/app.pxdb", pattern(0x100));
+        // The operating system's own port: a line whose link may lead elsewhere.
+        testing_support::PseudoTerminal line(5);
+        const fs::path link = line.linkFolder().path() / "COM5";
+        cause.replace("@", QString::fromStdString(link.string()));
+        if (port != "held") {
+            const fs::path target = line.linkFolder().path() / "target";
+            if (port == "folder")
+                fs::create_directory(target);
+            else
+                std::ofstream(target) << "x";
+            fs::remove(link);
+            fs::create_symlink(target, link);
+        }
+        const int holder =
+            ::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
+
+        EngineStatus status;
+        RecordedBoxes boxes;
+        TfrmFendra form(tree.appDir());
+        chooseTheApplication(form, tree);
+        form.show();
+        QTest::mouseClick(form.bitBtnDownload, Qt::LeftButton);
+        QVERIFY(waitInLoop([&] {
+            return !texts(boxes, MessageKind::InfoBox).empty() && !form.timer->isActive();
+        }));
+        ::close(holder);
+
+        const QString told = q(KELMO::STR_MSG_CANNOT_OPEN_COM_PORT) + " 5\n" + cause;
+        QCOMPARE(texts(boxes, MessageKind::InfoBox), std::vector<QString>{told});
+        QCOMPARE(form.lblPhaseMessage->text(), q(KELMO::STR_MSG_FINISHED) + ": " + told);
+        QCOMPARE(form.lblConnectedController->text(), q(KELMO::STR_MSG_UNKNOWN_CONTROLLER));
+        QVERIFY(shutdownDwlEngine(60000));
     }
 
     // One outcome, told alike by the end box and the status line: a download with

@@ -1,0 +1,41 @@
+#include "ProductionLine.h"
+
+#include "platform/RuntimeFolder.h"
+
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace {
+
+bool environmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+} // namespace
+
+KELMO::Str descriptorShortage() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= static_cast<rlim_t>(fewestFileDescriptors))
+        return {};
+    return "Too few file descriptors: the limit (ulimit -n) is " +
+           KELMO::Str(static_cast<unsigned>(limit.rlim_cur)) + ", a run needs at least " +
+           KELMO::Str(fewestFileDescriptors);
+}
+
+void prepareProductionEnvironment() {
+    if (!environmentSet("DISPLAY") && !environmentSet("WAYLAND_DISPLAY") &&
+        !environmentSet("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Every thread of Qt's takes a descriptor for its event loop. Where none is
+    // left, GLib's loop aborts the program; Qt's own ends it through a fatal
+    // message, which the line's report tells.
+    ::setenv("QT_NO_GLIB", "1", 1);
+    // Qt looks into its runtime folder while it starts, and makes
+    // "runtime-<user>" under the temporary folder when none is named.
+    if (!environmentSet("XDG_RUNTIME_DIR")) {
+        if (const auto folder = platform::privateRuntimeFolder(); !folder.empty())
+            ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+}
