@@ -570,7 +570,11 @@ private slots:
         else
             QCOMPARE(written, report);
         QCOMPARE(fileText(uploaded), std::string("the user's earlier upload"));
-        QCOMPARE(std::distance(fs::directory_iterator(layout.path("user")), {}), 1); // no temporary left
+        // No temporary left beside it ("fendra" is the program's own folder of the user's configuration).
+        const fs::directory_iterator userFiles(layout.path("user"));
+        QCOMPARE(std::count_if(begin(userFiles), end(userFiles),
+                               [](const fs::directory_entry& entry) { return entry.path().filename() != "fendra"; }),
+                 1);
         if (setup == "log over the limit") {
             QVERIFY(fileText(log) == earlierLog); // its lines are lost, nothing else
         } else if (standardError != StandardError::File) {
