@@ -1,5 +1,7 @@
 #include "QtMessagePresenter.h"
 
+#include "BoxKeyGuard.h"
+
 #include "foundation/MessageBoxes.h"
 #include "platform/MessagePresenter.h"
 
@@ -43,6 +45,7 @@ void showBox(platform::MessageKind kind, const QString& text) {
         break;
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    acceptDeliberateKeysOnly(&box);
     box.exec();
 }
 

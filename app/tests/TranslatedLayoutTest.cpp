@@ -2,7 +2,8 @@
 // lengthens every English text of the demo's "Language.db" by half, and in every
 // state of the full and the compact layout each caption fits where it is drawn,
 // or is cut at its edge with the whole caption as its tool tip, and no control
-// with a caption reaches into another.
+// with a caption reaches into another. A caption is cut only where no room is
+// left beside it: hidden controls and empty gaps are room.
 #include "app/window/tests/WindowFixture.h"
 
 #include "app/Startup.h"
@@ -69,28 +70,56 @@ void copyDemoSet(const AppTree& tree) {
         fs::copy(demoSet / folder, tree.path(folder), fs::copy_options::recursive);
 }
 
+// How a control with a caption may grow into the room beside it.
+enum class Grows { Not, Right, Left, BothWays };
+
 // A control that shows a caption, with the caption as it is drawn and the
 // width it has there.
 struct Caption {
     QString whole;
     QString shown;
     int room;
-    bool cutAtTheLeft; // a right-aligned text keeps its end
+    bool cutAtTheLeft; // a text whose end matters more keeps it
+    Grows grows;
 };
 
 std::optional<Caption> captionOf(QWidget* control) {
     if (auto* label = dynamic_cast<TLabel*>(control))
         return Caption{label->text(), label->shownCaption(), label->contentsRect().width(),
-                       bool(label->alignment() & Qt::AlignRight)};
+                       label->keepsEnd(),
+                       label->alignment() & Qt::AlignRight ? Grows::Left : Grows::Right};
+    // A group's caption has the width of its frame.
     if (auto* box = dynamic_cast<TGroupBox*>(control))
-        return Caption{box->title(), box->shownCaption(), box->width() - 16, false};
-    const auto button = [](auto* typed) {
-        return Caption{typed->text(), typed->shownCaption(), typed->captionRoom(), false};
+        return Caption{box->title(), box->shownCaption(), box->width() - 16, false, Grows::Not};
+    const auto button = [](auto* typed, Grows grows) {
+        return Caption{typed->text(), typed->shownCaption(), typed->captionRoom(), false, grows};
     };
-    if (auto* check = dynamic_cast<TCheckBox*>(control)) return button(check);
-    if (auto* radio = dynamic_cast<TRadioButton*>(control)) return button(radio);
-    if (auto* push = dynamic_cast<TButton*>(control)) return button(push);
+    if (auto* check = dynamic_cast<TCheckBox*>(control)) return button(check, Grows::Right);
+    if (auto* radio = dynamic_cast<TRadioButton*>(control)) return button(radio, Grows::Right);
+    if (auto* push = dynamic_cast<TButton*>(control)) return button(push, Grows::BothWays);
     return std::nullopt;
+}
+
+// The free stretch of a control's row it could grow into: up to the shown
+// controls beside it, a small gap kept, else to its parent's edge, the margin the
+// design keeps there taken off.
+std::pair<int, int> freeStretch(QWidget* control, Grows grows) {
+    constexpr int gap = 4;
+    constexpr int margin = 8;
+    const QRect place = control->geometry();
+    int left = grows == Grows::Right ? place.left() : margin;
+    int right =
+        grows == Grows::Left ? place.right() : control->parentWidget()->width() - 1 - margin;
+    for (QWidget* other :
+         control->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect there = other->geometry();
+        if (other == control || other->isHidden() || there.bottom() < place.top() ||
+            there.top() > place.bottom())
+            continue;
+        if (there.left() > place.right()) right = std::min(right, there.left() - 1 - gap);
+        if (there.right() < place.left()) left = std::max(left, there.right() + 1 + gap);
+    }
+    return {left, right};
 }
 
 QString nameOf(QWidget* control) {
@@ -132,6 +161,17 @@ void checkCaptions(TfrmFendra& form, const QString& state, int& cut) {
                                            : caption->shown.endsWith(ellipsis),
                      qPrintable(where + " shows \"" + caption->shown + "\""));
             QCOMPARE(toolTipOf(control), caption->whole);
+            // Cut only where the whole caption had no room beside the control.
+            if (caption->grows != Grows::Not) {
+                const int needed = control->width() - caption->room +
+                                   control->fontMetrics().horizontalAdvance(caption->whole);
+                const auto [left, right] = freeStretch(control, caption->grows);
+                QVERIFY2(needed > right - left + 1,
+                         qPrintable(QString("%1 is cut, with %2 free of the %3 it needs")
+                                        .arg(where)
+                                        .arg(right - left + 1)
+                                        .arg(needed)));
+            }
         }
         // No control with a caption reaches into another control beside it.
         for (QWidget* other : shown)
@@ -194,8 +234,6 @@ class TranslatedLayout : public QObject {
     TemporaryLog log;
 
 private slots:
-    // Service level 2 shows every control a product may have.
-    void init() { settings.setServiceLevel(QStringLiteral("2")); }
     void cleanup() {
         KELMO::deleteLanguageDB();
         settings.setLanguage(std::nullopt);
@@ -207,20 +245,28 @@ private slots:
         QCOMPARE(lengthened("Abort"), QString::fromUtf8("ÄbörtÄbö"));
     }
 
-    // The English texts all fit whole; the longer ones fit cut, and some are.
+    // The English texts all fit whole; the longer ones fit cut, and some are. The
+    // service level 2 shows every control a product may have; the level 0 hides
+    // some beside long captions (the hardware check beside the flash check, the
+    // program modes beside the full download, the retry count beside the step).
     void noTextIsDrawnOverAnotherControl_data() {
         QTest::addColumn<bool>("pseudo");
         QTest::addColumn<QString>("layout");
-        for (const bool pseudo : {false, true})
-            for (const char* layout : {"full", "compact", "production"})
-                QTest::newRow(qPrintable(
-                    QString("%1, %2").arg(pseudo ? "pseudo-translation" : "English", layout)))
-                    << pseudo << QString(layout);
+        QTest::addColumn<QString>("serviceLevel");
+        for (const char* level : {"2", "0"})
+            for (const bool pseudo : {false, true})
+                for (const char* layout : {"full", "compact", "production"})
+                    QTest::newRow(qPrintable(
+                        QString("%1, %2, service level %3")
+                            .arg(pseudo ? "pseudo-translation" : "English", layout, level)))
+                        << pseudo << QString(layout) << QString(level);
     }
 
     void noTextIsDrawnOverAnotherControl() {
         QFETCH(bool, pseudo);
         QFETCH(QString, layout);
+        QFETCH(QString, serviceLevel);
+        settings.setServiceLevel(serviceLevel);
         AppTree tree;
         copyDemoSet(tree);
         if (pseudo) {

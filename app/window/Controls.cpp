@@ -16,15 +16,39 @@ constexpr int groupFrame = 2;
 // The caption of a group starts this far in, and keeps as much to the right.
 constexpr int groupCaptionIndent = 8;
 
+// A push button grown to its room keeps this far from its parent's edges, as the
+// design's controls keep at least.
+constexpr int buttonMargin = 8;
+
 const char* const designedWidthKey = "designedWidth";
+const char* const designedSpanKey = "designedSpan"; // left and width
+
+// A text of several lines on one line: its lines, trimmed, joined by blanks.
+QString oneLine(const QString& text) {
+    if (!text.contains(u'\n')) return text;
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+        line = line.trimmed();
+    return lines.join(u' ');
+}
+
+void drawFocusMarkAround(QWidget* control, const QRect& around) {
+    QPainter painter(control);
+    painter.setPen(control->palette().color(QPalette::Active, QPalette::Highlight));
+    painter.drawRect(around.adjusted(0, 0, -1, -1));
+}
+
+// Whether two controls of one parent stand beside each other: their rows overlap.
+bool beside(const QRect& one, const QRect& other) {
+    return other.bottom() >= one.top() && other.top() <= one.bottom();
+}
 
 } // namespace
 
-QString fittedCaption(const QString& text, const QFontMetrics& metrics, int room,
-                      Qt::Alignment alignment) {
-    if (metrics.horizontalAdvance(text) <= room) return text;
-    return metrics.elidedText(text, alignment & Qt::AlignRight ? Qt::ElideLeft : Qt::ElideRight,
-                              std::max(room, 0));
+QString fittedCaption(const QString& text, const QFontMetrics& metrics, int room, bool keepEnd) {
+    const QString line = oneLine(text);
+    if (metrics.horizontalAdvance(line) <= room) return line;
+    return metrics.elidedText(line, keepEnd ? Qt::ElideLeft : Qt::ElideRight, std::max(room, 0));
 }
 
 int roomBeside(const QWidget* control, int designedWidth, bool growsLeft) {
@@ -37,8 +61,9 @@ int roomBeside(const QWidget* control, int designedWidth, bool growsLeft) {
     int limit = growsLeft ? frame : parent->width() - frame;
     for (const QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const QRect there = other->geometry();
-        if (other == control || other->isWindow() || there.intersects(designed)) continue;
-        if (there.bottom() < place.top() || there.top() > place.bottom()) continue; // not beside it
+        if (other == control || other->isWindow() || other->isHidden() ||
+            there.intersects(designed) || !beside(place, there))
+            continue;
         if (!growsLeft && there.left() > place.left()) limit = std::min(limit, there.left() - gap);
         if (growsLeft && there.right() < place.right())
             limit = std::max(limit, there.right() + 1 + gap);
@@ -63,7 +88,7 @@ void TLabel::setCaption(const QString& text) {
     if (sizing != Sizing::Auto) return;
     const bool growsLeft = alignment() & Qt::AlignRight;
     const int right = geometry().right();
-    const int width = std::min(fontMetrics().horizontalAdvance(text) + 1,
+    const int width = std::min(fontMetrics().horizontalAdvance(oneLine(text)) + 1,
                                roomBeside(this, designedWidth, growsLeft));
     if (growsLeft)
         setGeometry(right - width + 1, y(), width, height());
@@ -72,7 +97,7 @@ void TLabel::setCaption(const QString& text) {
 }
 
 QString TLabel::shownCaption() const {
-    return fittedCaption(text(), fontMetrics(), contentsRect().width(), alignment());
+    return fittedCaption(text(), fontMetrics(), contentsRect().width(), keepEnd);
 }
 
 void TLabel::paintEvent(QPaintEvent*) {
@@ -97,13 +122,96 @@ void fitCaption(QAbstractButton* option) {
     option->resize(std::clamp(option->sizeHint().width(), designed, room), option->height());
 }
 
+namespace {
+
+// Where a push button stands with its designed left and width; none for other controls.
+QRect designedPlace(const QWidget* control) {
+    const QVariant span = control->property(designedSpanKey);
+    if (span.isNull()) return QRect();
+    return QRect(span.toPoint().x(), control->y(), span.toPoint().y(), control->height());
+}
+
+void fitButton(TButton* button) {
+    const QRect designed = designedPlace(button);
+    const QWidget* parent = button->parentWidget();
+    int left = buttonMargin;
+    int right = parent->width() - buttonMargin;
+    for (const QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other == button || other->isWindow() || other->isHidden()) continue;
+        // Another push button grows as well: each may take half the gap between them.
+        const QRect theirs = designedPlace(other);
+        const bool grows = !theirs.isNull();
+        const QRect there = grows ? theirs : other->geometry();
+        if (there.intersects(designed) || !beside(designed, there)) continue;
+        if (there.left() > designed.right())
+            right = std::min(right, grows ? (designed.right() + there.left()) / 2 - gap / 2
+                                          : there.left() - gap);
+        else if (there.right() < designed.left())
+            left = std::max(left, grows ? (there.right() + designed.left()) / 2 + gap / 2 + 1
+                                        : there.right() + 1 + gap);
+    }
+    // The caption's width beyond its room at the designed size is what the button lacks.
+    button->setGeometry(designed);
+    const int lacking = button->fontMetrics().horizontalAdvance(oneLine(button->text())) + 1 -
+                        button->captionRoom();
+    if (lacking <= 0) return;
+    const int width =
+        std::max(designed.width(), std::min(designed.width() + lacking, right - left + 1));
+    int x = designed.center().x() + 1 - width / 2;
+    x = std::max(std::min(x, right + 1 - width), left);
+    button->setGeometry(x, designed.y(), width, designed.height());
+}
+
+} // namespace
+
+void fitButtons(const QList<TButton*>& buttons) {
+    // Every button's designed place is known before any grows: it shares its gaps by them.
+    for (TButton* button : buttons)
+        if (button->property(designedSpanKey).isNull())
+            button->setProperty(designedSpanKey, QPoint(button->x(), button->width()));
+    for (TButton* button : buttons)
+        fitButton(button);
+}
+
+void drawFocusMark(QWidget* control) {
+    drawFocusMarkAround(control, control->rect());
+}
+
 void TCGauge::setProgress(int position) {
     setValue(std::clamp(position, minimum(), maximum()));
 }
 
+void TCGauge::paintEvent(QPaintEvent* event) {
+    QProgressBar::paintEvent(event);
+    if (hasFocus()) drawFocusMark(this);
+}
+
+void TToolButton::paintEvent(QPaintEvent* event) {
+    QToolButton::paintEvent(event);
+    if (hasFocus()) drawFocusMark(this);
+}
+
+namespace {
+
+class TTabBar final : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QTabBar::paintEvent(event);
+        if (hasFocus() && currentIndex() >= 0) drawFocusMarkAround(this, tabRect(currentIndex()));
+    }
+};
+
+} // namespace
+
+TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
+    setTabBar(new TTabBar(this));
+}
+
 QString TGroupBox::shownCaption() const {
-    return fittedCaption(title(), QFontMetrics(font()), width() - 2 * groupCaptionIndent,
-                         Qt::AlignLeft);
+    return fittedCaption(title(), QFontMetrics(font()), width() - 2 * groupCaptionIndent, false);
 }
 
 QRect TGroupBox::captionPlace(const QString& caption) const {
@@ -140,12 +248,8 @@ bool TGroupBox::event(QEvent* event) {
 
 bool TListView::event(QEvent* event) {
     const bool handled = QTreeWidget::event(event);
-    if (event->type() == QEvent::Paint && hasFocus()) {
-        // Over the frame the list has drawn, in the colour of a focused edit's frame.
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Highlight));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    // Over the frame the list has drawn.
+    if (event->type() == QEvent::Paint && hasFocus()) drawFocusMark(this);
     return handled;
 }
 

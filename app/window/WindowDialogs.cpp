@@ -1,5 +1,7 @@
 #include "WindowDialogs.h"
 
+#include "app/BoxKeyGuard.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -38,6 +40,7 @@ public:
     bool confirmWarning(QWidget* owner, const QString& text) override {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text,
                         QMessageBox::Ok | QMessageBox::Cancel, owner);
+        acceptDeliberateKeysOnly(&box);
         return box.exec() == QMessageBox::Ok;
     }
 };

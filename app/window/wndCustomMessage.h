@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WrappedText.h"
+
 #include "app/TColor.h"
 
 #include "foundation/Str.h"
@@ -10,14 +12,18 @@ class QLabel;
 class QPushButton;
 
 // The result window of a command-line run: the outcome in large letters, so
-// that an operator sees at a glance whether the controller was programmed.
+// that an operator sees at a glance whether the controller was programmed, and
+// the result text below it, read whole.
 class TfrmMessage : public QDialog {
 public:
     explicit TfrmMessage(QWidget* owner = nullptr);
     void btnCloseClick(QObject* sender);
+    // The window as large as the result text needs, up to its screen's available
+    // area: lower first, then wider; a text larger still is cut at its last line.
+    void fitText();
 
     QLabel* lblMessage1 = nullptr;
-    QLabel* lblMessage2 = nullptr;
+    TWrappedText* lblMessage2 = nullptr;
     QPushButton* btnClose = nullptr;
 };
 

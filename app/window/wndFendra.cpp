@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -59,8 +58,7 @@ TfrmFendra::TfrmFendra(const KELMO::Str& appDir)
     chkSkipHwComp->setVisible(isServiceLevel2());
     lastComPortNumber = 0;
 
-    if (const QScreen* display = screen())
-        move(display->availableGeometry().center() - rect().center());
+    placeOnScreen();
 }
 
 TfrmFendra::~TfrmFendra() = default;

@@ -13,6 +13,7 @@
 #include "foundation/Str.h"
 #include "foundation/Xml.h"
 
+#include <QMargins>
 #include <QWidget>
 
 #include <cstdint>
@@ -34,7 +35,7 @@ class QRadioButton;
 class QScrollArea;
 class QTabWidget;
 class QTimer;
-class QToolButton;
+class TToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCGauge;
@@ -66,6 +67,10 @@ public:
     // The window width rule: wider by the scroll bar when the content does not fit.
     // An outer width, as designed; the client area is narrower by the frame.
     int ruledWidth() const;
+    // The window wholly on its screen's available area, title bar and frame
+    // included: as large as designed where that fits, else as large as the area
+    // allows, the form scrolling; centred on the area.
+    void placeOnScreen();
 
     // Catalogue (wndFendraCatalogue.cpp). A failure is shown, and kept in
     // catalogueFailure (empty after a catalogue that was read whole).
@@ -193,7 +198,7 @@ public:
     QWidget* tbsLocalConnection = nullptr;
     TLabel* Label3 = nullptr;
     QComboBox* cmbSelectComPort = nullptr;
-    QToolButton* btnRefreshCOMlist = nullptr;
+    TToolButton* btnRefreshCOMlist = nullptr;
     QCheckBox* chkFullDownload = nullptr;
     QCheckBox* chkCheckFlashAfterDownload = nullptr;
     QCheckBox* chkSkipHwComp = nullptr;
@@ -252,7 +257,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A control that loses its enabled state while it has the focus passes the
+    // focus to the gauge, never to the next button (Abort, Close), which a
+    // second press of Return or Space would click.
+    bool focusNextPrevChild(bool next) override;
     // Closing the form runs FormClose and ends the message loop.
     void closeEvent(QCloseEvent* event) override;
 
@@ -267,10 +277,20 @@ private:
     void createConnectionGroup();
     void createFileGroup();
     void createStatusArea();
-    // The scroll range follows the visible controls, as the form's automatic scrolling does.
+    // The scroll range follows the visible controls, as the form's automatic scrolling
+    // does, and the scroll bars show where the client area (as it is, or as asked
+    // for) is too small for them.
     void updateScrollRange();
+    void updateScrollRange(QSize client);
     // Every caption takes the room its control has where it stands now (wndFendraLayout.cpp).
     void fitCaptions();
+    // The window system's frame around the client area once it has told it, else
+    // the design platform's as a guess.
+    QMargins windowFrame() const;
+    // The largest client area that fits on the screen's available area.
+    QSize clientRoom() const;
+    // Shown with a frame other than the one it was placed with: placed again.
+    void placeAgainWithRealFrame();
 
     // User events (wndFendraEvents.cpp).
     void connectUserEvents();
@@ -326,6 +346,11 @@ private:
     KELMO::Str appDir;
     // The design platform's frame around the form: sizeable, a dialog's once compact.
     DesignFrame frame = sizeableFrame;
+    // The compact layout's fixed size, and the designed outer height.
+    bool compact = false;
+    int designedHeight = 735;
+    // The frame the window was last placed with.
+    QMargins placedWithFrame;
     // A stored password that cannot be turned back: written back as it was read.
     KELMO::Str keptPassword;
     QScrollArea* scroller = nullptr;

@@ -137,6 +137,9 @@ void TfrmFendra::createControls() {
     createStatusArea();
     fitCaptions();
     updateScrollRange();
+    // A control shown or hidden changes the room of the captions beside it.
+    for (QWidget* control : canvas->findChildren<QWidget*>())
+        control->installEventFilter(this);
 }
 
 void TfrmFendra::createHeader() {
@@ -199,7 +202,7 @@ void TfrmFendra::createActionGroup() {
 
 void TfrmFendra::createConnectionGroup() {
     grpConnection = group(canvas, 10, 264, 529, 151, " Connection ");
-    pgControlConnection = place<QTabWidget>(grpConnection, 3, 19, 520, 129);
+    pgControlConnection = place<TPageControl>(grpConnection, 3, 19, 520, 129);
     pgControlConnection->setDocumentMode(true);
 
     tbsLocalConnection = new QWidget;
@@ -209,7 +212,7 @@ void TfrmFendra::createConnectionGroup() {
     cmbSelectComPort->setEditable(true);
     cmbSelectComPort->setInsertPolicy(QComboBox::NoInsert);
     cmbSelectComPort->setValidator(new UpperCase(cmbSelectComPort));
-    btnRefreshCOMlist = place<QToolButton>(tbsLocalConnection, 227, 4, 22, 22);
+    btnRefreshCOMlist = place<TToolButton>(tbsLocalConnection, 227, 4, 22, 22);
     btnRefreshCOMlist->setAutoRaise(true);
     btnRefreshCOMlist->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     btnRefreshCOMlist->setToolTip(QStringLiteral("Refresh list of COM port"));
@@ -321,9 +324,13 @@ void TfrmFendra::createStatusArea() {
     lblElapsedTime = place<TLabel>(canvas, 10, 638, 117, 13, TLabel::Sizing::Auto);
     lblElapsedTime->setFont(weighted(true));
     lblElapsedTime->setCaption(QStringLiteral("Elapsed Time: --:--:--"));
-    lblTimeToEnd = label(canvas, 370, 638, 169, "Time To End: --:--:--", TLabel::Sizing::Fixed);
+    // Right-aligned, it grows to the left as far as the elapsed time leaves room;
+    // too long still, it loses its name's start, never its value.
+    lblTimeToEnd = place<TLabel>(canvas, 370, 638, 169, 13, TLabel::Sizing::Auto);
     lblTimeToEnd->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblTimeToEnd->setKeepEnd(true);
     lblTimeToEnd->setFont(weighted(true));
+    lblTimeToEnd->setCaption(QStringLiteral("Time To End: --:--:--"));
 
     Bevel2 = place<QFrame>(canvas, 490, 659, 51, 31);
     Bevel2->setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -112,6 +112,10 @@ void TfrmFendra::setActivePage(QWidget* page) {
 }
 
 bool TfrmFendra::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+        fitCaptions();
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* button = qobject_cast<QAbstractButton*>(watched);
@@ -138,4 +142,14 @@ bool TfrmFendra::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmFendra::focusNextPrevChild(bool next) {
+    // Qt asks for the next Tab stop when the focused control is disabled; the
+    // Tab key asks with an enabled one.
+    if (const QWidget* focused = focusWidget(); focused && !focused->isEnabled()) {
+        progressBar->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }

@@ -123,6 +123,9 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
         params["ExecFlashCheck"] =
             !chkCheckFlashAfterDownload->isHidden() && chkCheckFlashAfterDownload->isChecked();
         params["prgPath"] = file;
+        // The keyboard's focus goes where Return and Space do nothing: a hurried
+        // second press must not reach Abort, which Qt would give it next.
+        progressBar->setFocus(Qt::OtherFocusReason);
         enableControls(false);
         bitBtnDownload->setEnabled(false);
         lblRetryCnt->setCaption(QStringLiteral("R"));

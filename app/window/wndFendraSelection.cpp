@@ -118,6 +118,7 @@ void TfrmFendra::optActionClick(QObject*) {
     edtWebSiteFile->setVisible(web && rbDownloadSingle_WEB->isChecked());
 
     bitBtnDownload->setText(toQ(upload ? KELMO::STR_UPLOAD : KELMO::STR_DOWNLOAD));
+    fitCaptions(); // the button's new caption may need more room
     grpSelectFile->setTitle(toQ(" " + (web ? STR_WEB_SITE_FOLDER : KELMO::STR_BINARY_FILE) + " "));
     hideRemotePage(pgControlConnection, tbsRemoteConnection);
     setActivePage(tbsLocalConnection);

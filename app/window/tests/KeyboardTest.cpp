@@ -1,11 +1,17 @@
 // The window from the keyboard alone: Return clicks the focused button, every
-// Tab stop is a control one sees and shows that it has the focus, and the
-// selected file follows what the keyboard chose.
+// Tab stop is a control one sees and shows clearly that it has the focus, the
+// first focus too, and the selected file follows what the keyboard chose.
 #include "OperationFixture.h"
 
+#include "app/BoxKeyGuard.h"
+#include "app/QtMessagePresenter.h"
+#include "app/TColor.h"
 #include "app/window/Controls.h"
+#include "app/window/wndCustomMessage.h"
 
 #include "ctrlOrb/DwlTypes.h"
+#include "foundation/MessageBoxes.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +21,10 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTreeWidget>
+#include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 using namespace window_testing;
@@ -33,20 +42,26 @@ void writeProducts(const AppTree& tree) {
 
 using Window = WindowOn<writeProducts>;
 
-// The window on the screen with the keyboard's focus in it.
-void activate(TfrmFendra& form) {
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-}
-
-// Whether the control looks different with the focus than without it.
+// Whether the control shows clearly that it has the focus: a line of its pixels
+// at least looks quite different with the focus than without it, where a faint
+// mark only tints them.
 bool showsFocus(QWidget* control) {
-    const QImage focused = control->grab().toImage();
+    const QImage focused = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
     control->clearFocus();
-    const QImage unfocused = control->grab().toImage();
+    const QImage unfocused = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
     control->setFocus(Qt::TabFocusReason);
-    return focused != unfocused;
+    constexpr int clearChange = 80; // of 255, in one colour at least
+    constexpr int lineOfPixels = 20;
+    int changed = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor one = focused.pixelColor(x, y);
+            const QColor other = unfocused.pixelColor(x, y);
+            changed += std::abs(one.red() - other.red()) >= clearChange ||
+                       std::abs(one.green() - other.green()) >= clearChange ||
+                       std::abs(one.blue() - other.blue()) >= clearChange;
+        }
+    return changed >= lineOfPixels;
 }
 
 } // namespace
@@ -98,7 +113,8 @@ private slots:
         }
     }
 
-    // The Tab key visits controls one sees, and each shows that it has the focus,
+    // The Tab key visits controls one sees, and each shows clearly that it has the
+    // focus (the refresh button and the page's tab too, whose own marks are faint),
     // with the file list, the edit or the web folder in the file group.
     void everyTabStopIsAVisibleControlThatShowsItsFocus_data() {
         QTest::addColumn<QString>("action");
@@ -134,6 +150,83 @@ private slots:
         }
         QVERIFY(stops.count(expected));
         QVERIFY(stops.count(form.bitBtnDownload) && stops.count(form.bitBtnClose));
+        QVERIFY(stops.count(form.btnRefreshCOMlist) &&
+                stops.count(form.pgControlConnection->tabBar()));
+    }
+
+    // Before any key is pressed, the first focus shows its mark: an arrow key
+    // changes the product there, and the user must see where it goes.
+    void theFirstFocusShowsItsMarkBeforeAnyKey() {
+        Window window;
+        auto& [tree, status, boxes, form] = window;
+        activate(form);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.cmbProductType));
+        QVERIFY(showsFocus(form.cmbProductType));
+    }
+
+    // A box takes a key only once it has been shown a while (on the program's
+    // clock, virtual here), and never the repeats of a key held down since before
+    // it opened: the program's message boxes, its question, and the result window.
+    void aBoxTakesOnlyDeliberateKeys_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("shownMs");
+        QTest::addColumn<bool>("answered");
+        struct Case {
+            const char* name;
+            Qt::Key key;
+            bool held;
+            int shownMs;
+            bool answered;
+        };
+        const Case cases[] = {
+            {"Return held since before", Qt::Key_Return, true, 0, false},
+            {"Return held on", Qt::Key_Return, true, 10 * boxKeyDelayMs, false},
+            {"Return as it opens", Qt::Key_Return, false, 0, false},
+            {"Return just too soon", Qt::Key_Return, false, boxKeyDelayMs - 1, false},
+            {"Return once shown", Qt::Key_Return, false, boxKeyDelayMs, true},
+            {"Escape as it opens", Qt::Key_Escape, false, 0, false},
+            {"Escape once shown", Qt::Key_Escape, false, boxKeyDelayMs, true},
+            {"Space as it opens", Qt::Key_Space, false, 0, false},
+            {"Space once shown", Qt::Key_Space, false, boxKeyDelayMs, true},
+        };
+        for (const char* box : {"message", "question", "result"})
+            for (const Case& c : cases)
+                QTest::newRow(qPrintable(QString("%1: %2").arg(box, c.name)))
+                    << QString(box) << int(c.key) << c.held << c.shownMs << c.answered;
+    }
+
+    void aBoxTakesOnlyDeliberateKeys() {
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        QFETCH(bool, held);
+        QFETCH(int, shownMs);
+        QFETCH(bool, answered);
+        platform::VirtualClock clock(1000);
+        platform::ScopedClock installed(clock);
+        installQtMessagePresenter();
+        const std::unique_ptr<WindowDialogs> dialogs = makeQtDialogs();
+
+        bool opened = false;
+        bool closedByTheKey = false;
+        whenModalOpens([&](QWidget* modal) {
+            opened = true;
+            clock.advance(shownMs);
+            const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+            QTest::simulateEvent(modal->windowHandle(), true, key, Qt::NoModifier, text, held);
+            QTest::simulateEvent(modal->windowHandle(), false, key, Qt::NoModifier, text, held);
+            closedByTheKey = !modal->isVisible();
+        });
+        if (box == "message")
+            KELMO::showWarning(u"Waiting");
+        else if (box == "question")
+            dialogs->confirmWarning(nullptr, QStringLiteral("Overwrite?"));
+        else
+            showResultMessage(clRed, clBlack, "Programming Result", "ERROR", "Write cmd error!");
+        removeQtMessagePresenter();
+        QVERIFY(opened);
+        QCOMPARE(closedByTheKey, answered);
     }
 
     // The label names the file the operation will use, whichever way it was chosen.

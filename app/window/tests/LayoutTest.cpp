@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "app/QtMessagePresenter.h"
+#include "app/QtText.h"
 #include "app/TColor.h"
 #include "app/window/Controls.h"
 #include "app/window/wndCustomMessage.h"
@@ -12,14 +13,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -254,6 +258,85 @@ private slots:
         });
         showResultMessage(clRed, clBlack, "Programming Result", "ERROR", "");
         QVERIFY(seen);
+    }
+
+    // The result text is read whole: wrapped within the window, which grows as far
+    // as its screen allows; a text larger than the screen shows its start, cut at
+    // its last line with an ellipsis, and the whole as the tool tip. Never cut at
+    // both ends.
+    void resultWindowShowsTheWholeText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QString path = "/opt/station";
+        while (path.size() < 280)
+            path += "/folder_of_the_station_" + QString::number(path.size());
+        path += "/Kernel/kernel_tk200.bin";
+        path = path.right(300);
+        QVERIFY(path.size() == 300);
+        const QString missing = "Cannot read kernel!\n" + path + ": No such file or directory";
+        QTest::newRow("a 300-character path") << missing << true;
+        QTest::newRow("a line of its own")
+            << QStringLiteral("Download OK \nElapsed Time: 0 min and 3 sec!") << true;
+        QTest::newRow("larger than the screen") << missing.repeated(40) << false;
+    }
+
+    void resultWindowShowsTheWholeText() {
+        QFETCH(QString, text);
+        QFETCH(bool, whole);
+        const auto bare = [](QString lines) { return lines.remove(u'\n').remove(u' '); };
+        bool seen = false;
+        whenModalOpens([&](QWidget* modal) {
+            auto* form = dynamic_cast<TfrmMessage*>(modal);
+            QVERIFY(form);
+            seen = true;
+            QVERIFY(QTest::qWaitForWindowExposed(form));
+            const QRect screen = form->screen()->availableGeometry();
+            QVERIFY2(screen.contains(form->frameGeometry()),
+                     qPrintable(QString("%1x%2").arg(form->width()).arg(form->height())));
+            QVERIFY(form->lblMessage2->geometry().bottom() < form->btnClose->y());
+            QCOMPARE(form->lblMessage1->text(), QStringLiteral("ERROR"));
+
+            const QStringList shown = form->lblMessage2->shownLines();
+            QVERIFY(bare(text).startsWith(bare(shown.first()))); // its start is never lost
+            const QChar ellipsis(0x2026);
+            if (whole) {
+                QCOMPARE(bare(shown.join(QString())), bare(text));
+                QVERIFY(!shown.join(QString()).contains(ellipsis));
+            } else {
+                QVERIFY(shown.last().endsWith(ellipsis));
+                QVERIFY(bare(text).startsWith(bare(shown.join(QString()).chopped(1))));
+                QToolTip::hideText();
+                const QPoint at(10, 10);
+                QHelpEvent help(QEvent::ToolTip, at, form->lblMessage2->mapToGlobal(at));
+                QApplication::sendEvent(form->lblMessage2, &help);
+                QVERIFY(QToolTip::isVisible());
+                QCOMPARE(QToolTip::text(), text);
+            }
+        });
+        showResultMessage(clRed, clBlack, "Programming Result", "ERROR", fromQ(text));
+        QVERIFY(seen);
+    }
+
+    // The remaining time shows its name and value whole where the row has room,
+    // and, longer than the row, keeps its value: it is cut at its start.
+    void timeLabelKeepsItsValue() {
+        AppTree tree;
+        tree.catalogue(product("P", 0));
+        TfrmFendra form(tree.appDir());
+        form.show();
+        form.lblElapsedTime->setCaption(QStringLiteral("Verstrichene Zeit: 00:00:04"));
+        const QString remaining = QStringLiteral("Verbleibende Zeit bis zum Ende: 00:00:06");
+        form.lblTimeToEnd->setCaption(remaining);
+        QCOMPARE(form.lblTimeToEnd->shownCaption(), remaining);
+        QCOMPARE(form.lblTimeToEnd->geometry().right(), 370 + 169 - 1); // right-aligned as designed
+        QVERIFY(!form.lblTimeToEnd->geometry().intersects(form.lblElapsedTime->geometry()));
+
+        const QString tooLong = QStringLiteral("Verbleibende Zeit ").repeated(8) + ": 00:00:06";
+        form.lblTimeToEnd->setCaption(tooLong);
+        const QString shown = form.lblTimeToEnd->shownCaption();
+        QVERIFY2(shown.startsWith(QChar(0x2026)) && shown.endsWith(": 00:00:06"),
+                 qPrintable(shown));
+        QVERIFY(!form.lblTimeToEnd->geometry().intersects(form.lblElapsedTime->geometry()));
     }
 
     void qtPresenterShowsBoxesFromAnyThread() {

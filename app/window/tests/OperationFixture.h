@@ -153,6 +153,13 @@ inline std::vector<QString> texts(const RecordedBoxes& boxes, platform::MessageK
     return all;
 }
 
+// The window on the screen with the keyboard's focus in it.
+inline void activate(TfrmFendra& form) {
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
 // Waits in the event loop, timer ticks included, until the condition holds.
 template <typename Condition> bool waitInLoop(Condition condition) {
     return QTest::qWaitFor(condition, 120000);

@@ -1,6 +1,9 @@
 #include "OperationFixture.h"
 
+#include "app/BoxKeyGuard.h"
+#include "app/QtMessagePresenter.h"
 #include "app/window/Controls.h"
+#include "app/window/wndFendraTexts.h"
 
 #include "platform/Clock.h"
 #include "platform/tests/PseudoTerminal.h"
@@ -10,9 +13,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <condition_variable>
@@ -156,6 +161,33 @@ void goOnAtTheRequest(ParkingClock& clock) {
     clock.goOn();
 }
 
+// The station and the controller of a mode 0 download; the application image.
+std::string writeMode0Station(const AppTree& tree) {
+    tree.catalogue(product("TK-100", 0, "<HW_FAMILY>TK1</HW_FAMILY>", processor));
+    tree.write("Kernel/k0.bin", pattern(2048));
+    const std::string image = pattern(0x1000 + 0x800 + 0x100);
+    tree.write("Products/app.pxdb", image);
+    return image;
+}
+
+sim::Mode0Setup mode0Controller(sim::Controller& controller) {
+    sim::Mode0Setup setup;
+    setup.flashBase = 0x080000;
+    setup.blocks = {{0, 0x1000}, {0x4000, 0x800}, {0x8000, 0x2000}};
+    controller.setMode0(setup);
+    controller.setIdentity({"TK-100", "TK1", 1});
+    return setup;
+}
+
+// A press and release of Return as the window system delivers them to the window
+// that has the focus; held: the repeats of a key held down since before.
+void pressReturn(bool held = false) {
+    QWindow* window = QGuiApplication::focusWindow();
+    if (QWidget* modal = QApplication::activeModalWidget()) window = modal->windowHandle();
+    QTest::simulateEvent(window, true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), held);
+    QTest::simulateEvent(window, false, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), held);
+}
+
 } // namespace
 
 class RealRun : public QObject {
@@ -170,19 +202,12 @@ private slots:
     // Window, engine and controller together, the engine on virtual time.
     void downloadIntoTheSimulatedController() {
         AppTree tree;
-        tree.catalogue(product("TK-100", 0, "<HW_FAMILY>TK1</HW_FAMILY>", processor));
-        tree.write("Kernel/k0.bin", pattern(2048));
-        const std::string image = pattern(0x1000 + 0x800 + 0x100);
-        tree.write("Products/app.pxdb", image);
+        const std::string image = writeMode0Station(tree);
 
         platform::VirtualClock clock(1000);
         platform::ScopedClock installed(clock);
         sim::Controller controller(5);
-        sim::Mode0Setup setup;
-        setup.flashBase = 0x080000;
-        setup.blocks = {{0, 0x1000}, {0x4000, 0x800}, {0x8000, 0x2000}};
-        controller.setMode0(setup);
-        controller.setIdentity({"TK-100", "TK1", 1});
+        const sim::Mode0Setup setup = mode0Controller(controller);
 
         EngineStatus status;
         RecordedBoxes boxes;
@@ -458,6 +483,127 @@ private slots:
             QCOMPARE(requests(controller, Request::Kernel1WriteCmd), 1 + 11);
         }
         QVERIFY(controller.mode() == sim::Mode::Run);
+    }
+
+    // A hurried technician presses Return on Download twice, and a third time: one
+    // run starts and finishes. The run takes the focus to the gauge, where Return
+    // and Space do nothing; Abort is the next Tab stop.
+    void hurriedReturnsStartOneRunThatFinishes() {
+        AppTree tree;
+        writeMode0Station(tree);
+        platform::VirtualClock clock(1000);
+        platform::ScopedClock installed(clock);
+        sim::Controller controller(5);
+        mode0Controller(controller);
+
+        EngineStatus status;
+        RecordedBoxes boxes;
+        const std::size_t logged = log.text().size(); // by the tests before
+        TfrmFendra form(tree.appDir());
+        form.setChecked(form.chkUseExistingFile, false);
+        form.edtBinaryFile->setText(q(tree.at("Products/app.pxdb")));
+        activate(form);
+        form.bitBtnDownload->setFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 3; ++press)
+            pressReturn();
+        QVERIFY(form.isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.progressBar));
+        QTest::keyClick(form.progressBar, Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.progressBar));
+        QTest::keyClick(form.progressBar, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.bitBtnAbort));
+
+        QVERIFY(waitInLoop([&] {
+            return !texts(boxes, MessageKind::InfoBox).empty() && !form.timer->isActive();
+        }));
+        const std::vector<QString> end = texts(boxes, MessageKind::InfoBox);
+        QCOMPARE(end.size(), size_t{1});
+        QVERIFY2(end[0].startsWith("STR_MSG_DOWNLOAD_OK"), qPrintable(end[0]));
+        QCOMPARE(form.lblPhaseMessage->text(),
+                 q(KELMO::STR_MSG_FINISHED + ": STR_MSG_DOWNLOAD_OK"));
+        // No abort, no second attempt: only the port's pulse warned.
+        QCOMPARE(texts(boxes, MessageKind::Warning).size(), size_t{1});
+        QVERIFY(form.isVisible());
+        QCOMPARE(requests(controller, Request::BootStart), 1);
+        const std::string trace = log.text().substr(logged);
+        QVERIFY2(trace.find("Abort requested") == std::string::npos, trace.c_str());
+        const auto ends = trace.find("End of operation");
+        QVERIFY(ends != std::string::npos &&
+                trace.find("End of operation", ends + 1) == std::string::npos);
+    }
+
+    // A box does not take a key meant for what was there before it: neither the
+    // repeats of a Return held down since before it opened, nor a press in the
+    // moment it opens. An abort's warning is open when the run's end box comes up
+    // over it (the Return meant for the warning must not dismiss the outcome
+    // unread); each box takes a Return once it has been shown a while.
+    void aBoxTakesNoKeyFromBeforeItOpened() {
+        AppTree tree;
+        writeMode1Product(tree, mode1Processor);
+        ParkingClock clock;
+        platform::ScopedClock installed(clock);
+        sim::Controller controller(5);
+        playMode1(controller);
+        clock.parkWhen = [&controller] { return requests(controller, Request::Kernel1Read) >= 2; };
+
+        EngineStatus status;
+        installQtMessagePresenter();
+        TfrmFendra form(tree.appDir());
+        form.lastComPortNumber = 5; // no pulse
+        form.setChecked(form.chkUseExistingFile, false);
+        form.edtBinaryFile->setText(q(tree.at("Products/app.pxdb")));
+        form.setChecked(form.chkCheckFlashAfterDownload, true);
+        activate(form);
+        QTest::mouseClick(form.bitBtnDownload, Qt::LeftButton);
+        QVERIFY(waitInLoop([&] { return clock.isParked(); }));
+
+        // What the user does while the boxes are open, step by step.
+        QWidget* warning = nullptr;
+        QString endText;
+        int step = 0;
+        bool busy = false;
+        const auto stillOpen = [](QWidget* box) {
+            return QApplication::activeModalWidget() == box && box->isVisible();
+        };
+        QTimer user;
+        connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (busy || !box) return;
+            busy = true;
+            if (step == 0 && box->text() == q(MSG_WAITING_FOR_ABORT)) {
+                warning = box;
+                pressReturn(true); // held on from the Abort button
+                pressReturn();     // in the moment the box opens
+                QVERIFY(stillOpen(box));
+                clock.goOn();
+                step = 1;
+            } else if (step == 1 && box != warning) {
+                endText = box->text();
+                pressReturn(); // meant for the warning, in the moment this box opens
+                pressReturn(true);
+                QVERIFY(stillOpen(box));
+                clock.sleepMs(boxKeyDelayMs);
+                step = 2;
+                pressReturn(); // read, and answered
+            } else if (step == 2 && box == warning) {
+                clock.sleepMs(boxKeyDelayMs);
+                step = 3;
+                pressReturn();
+            }
+            busy = false;
+        });
+        user.start(10);
+        QTest::mouseClick(form.bitBtnAbort, Qt::LeftButton);
+        user.stop();
+        removeQtMessagePresenter();
+
+        QCOMPARE(step, 3);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(endText, q(dwlResultText.get()));
+        QCOMPARE(endText, QStringLiteral("STR_MSG_ABORTED "));
+        QVERIFY(!form.timer->isActive());
+        // Abort, disabled by its click, passed the focus to the gauge, not to Close.
+        QCOMPARE(form.focusWidget(), static_cast<QWidget*>(form.progressBar));
     }
 };
 
