@@ -23,8 +23,10 @@ void pushNames(std::deque<std::string>& names, const std::string& path) {
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder == "/" ? "/" + name : folder + "/" + name;
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
 }
 
 // Whether the system's guard for links in shared folders lets this user follow
@@ -86,7 +88,7 @@ int followLinks(std::string& path) {
         if (static_cast<std::size_t>(length) == sizeof named) return ENAMETOOLONG;
         const std::string target(named, static_cast<std::size_t>(length));
         // A relative link names a file beside the link.
-        if (target.front() == '/') resolved = "/";
+        if (target.front() == '/') resolved.assign(1, '/');
         pushNames(names, target);
     }
     path = resolved.empty() ? "." : resolved;
