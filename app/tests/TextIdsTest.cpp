@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The source tree: this file is app/tests/TextIdsTest.cpp in it.
-const fs::path sourceTree = fs::path(__FILE__).parent_path().parent_path().parent_path();
+// The source tree, as the build names it (a compiler cache may shorten __FILE__).
+const fs::path sourceTree = FENDRA_SOURCE_DIR;
 
 std::set<std::string> listedIds() {
     std::set<std::string> ids;
