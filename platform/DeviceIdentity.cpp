@@ -10,8 +10,10 @@ namespace platform {
 std::optional<DeviceIdentity> identityOf(const std::filesystem::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-    if (S_ISCHR(status.st_mode)) return DeviceIdentity{DeviceIdentity::Kind::characterDevice, status.st_rdev, 0};
-    if (S_ISBLK(status.st_mode)) return DeviceIdentity{DeviceIdentity::Kind::blockDevice, status.st_rdev, 0};
+    if (S_ISCHR(status.st_mode))
+        return DeviceIdentity{DeviceIdentity::Kind::characterDevice, status.st_rdev, 0};
+    if (S_ISBLK(status.st_mode))
+        return DeviceIdentity{DeviceIdentity::Kind::blockDevice, status.st_rdev, 0};
     return DeviceIdentity{DeviceIdentity::Kind::file, status.st_dev, status.st_ino};
 }
 
@@ -25,7 +27,8 @@ std::optional<DeviceIdentity> characterDeviceNumbered(const std::string& majorMi
         return std::nullopt;
     const char* const minorBegin = first.ptr + 1;
     const auto second = std::from_chars(minorBegin, end, minor);
-    if (second.ec != std::errc{} || second.ptr == minorBegin || second.ptr != end) return std::nullopt;
+    if (second.ec != std::errc{} || second.ptr == minorBegin || second.ptr != end)
+        return std::nullopt;
     return DeviceIdentity{DeviceIdentity::Kind::characterDevice, makedev(major, minor), 0};
 }
 

@@ -59,7 +59,8 @@ void readUsbTexts(const fs::path& sysRoot, const fs::path& ttyFolder, SerialDevi
 }
 
 // The kernel's number of the tty, from its "dev" file; the node in /dev where that is missing.
-std::optional<DeviceIdentity> ttyIdentity(const fs::path& ttyFolder, const std::string& devicePath) {
+std::optional<DeviceIdentity> ttyIdentity(const fs::path& ttyFolder,
+                                          const std::string& devicePath) {
     if (auto numbered = characterDeviceNumbered(attribute(ttyFolder / "dev"))) return numbered;
     return identityOf(devicePath);
 }

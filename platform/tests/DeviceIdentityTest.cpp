@@ -29,11 +29,11 @@ TEST(DeviceIdentityTest, ANodeIsItsDeviceAFileItsInodeThroughAnyNumberOfLinks) {
         fs::path b;
         bool same;
     } cases[] = {
-        {"/dev/null", "/dev/null", true},   {d / "by-id", "/dev/null", true},
-        {d / "COM5", "/dev/null", true},    {d / "COM5", d / "by-id", true},
-        {d / "COM5", "/dev/zero", false},   {"/dev/null", "/dev/zero", false},
-        {d / "file", d / "hard", true},     {d / "file-link", d / "hard", true},
-        {d / "file", d / "copy", false},    {d / "file-link", "/dev/null", false},
+        {"/dev/null", "/dev/null", true}, {d / "by-id", "/dev/null", true},
+        {d / "COM5", "/dev/null", true},  {d / "COM5", d / "by-id", true},
+        {d / "COM5", "/dev/zero", false}, {"/dev/null", "/dev/zero", false},
+        {d / "file", d / "hard", true},   {d / "file-link", d / "hard", true},
+        {d / "file", d / "copy", false},  {d / "file-link", "/dev/null", false},
     };
     for (const auto& c : cases) {
         const auto a = identityOf(c.a);
@@ -72,7 +72,8 @@ TEST(DeviceIdentityTest, EveryNodeOfADeviceNumberIsThatDevice) {
     const fs::path nullNode = dir.path() / "null-again";
     if (::mknod(charNode.c_str(), S_IFCHR | 0600, makedev(188, 0)) != 0)
         GTEST_SKIP() << "device nodes cannot be made here: " << std::strerror(errno);
-    ASSERT_EQ(::mknod(blockNode.c_str(), S_IFBLK | 0600, makedev(188, 0)), 0) << std::strerror(errno);
+    ASSERT_EQ(::mknod(blockNode.c_str(), S_IFBLK | 0600, makedev(188, 0)), 0)
+        << std::strerror(errno);
     ASSERT_EQ(::mknod(nullNode.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0) << std::strerror(errno);
     fs::create_symlink(charNode, dir.path() / "by-id");
 

@@ -60,7 +60,7 @@ TEST_F(PortMapTest, LinksComeFirstAndTakeTheirNumber) {
     EXPECT_EQ(comNumberOfDevice("/dev/ttyS5"), 6);
 }
 
-// The way a device's own links name it ("/dev/serial/by-id/usb-..."), as deep as the user chains them.
+// Through the device's own links ("/dev/serial/by-id/usb-..."), as deep as the user chains them.
 TEST_F(PortMapTest, ALinkNamesTheDeviceItReachesThroughAnyNumberOfLinks) {
     testing_support::TempDir chain;
     fs::path reaches = "/dev/null";
@@ -208,7 +208,8 @@ TEST_F(SerialDevicesTest, TwoLinksToOneDeviceAreTwoPortsWithItsTexts) {
     fs::create_symlink("/dev/null", sys.path() / "usb-KOLV_PLC");
     link("COM5", "/dev/null");
     link("COM99", sys.path() / "usb-KOLV_PLC");
-    EXPECT_EQ(lines(), (std::vector<std::string>{"STMicroelectronics PLC (COM5)", "STMicroelectronics PLC (COM99)"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"STMicroelectronics PLC (COM5)",
+                                                 "STMicroelectronics PLC (COM99)"}));
 }
 
 TEST_F(SerialDevicesTest, AMachineWithoutTheTtyClassHasNoDevices) {
