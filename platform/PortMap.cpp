@@ -1,5 +1,7 @@
 #include "PortMap.h"
 
+#include "DeviceIdentity.h"
+
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -40,10 +42,12 @@ int fixedNumber(const std::string& devicePath) {
 }
 
 bool linkLeadsTo(const fs::path& link, const fs::path& device) {
-    std::error_code error;
-    if (fs::equivalent(link, device, error) && !error) return true;
+    // Through any number of links; a device under another node of its number is itself.
+    const auto reached = identityOf(link);
+    const auto wanted = identityOf(device);
+    if (reached && wanted) return *reached == *wanted;
     // A device that is not there now still matches a link written for it.
-    error.clear();
+    std::error_code error;
     fs::path target = fs::read_symlink(link, error);
     if (error) return false;
     if (target.is_relative()) target = link.parent_path() / target;

@@ -1,11 +1,13 @@
 #include "SerialDevices.h"
 
+#include "DeviceIdentity.h"
 #include "PlatformError.h"
 #include "PortMap.h"
 
 #include <algorithm>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace platform {
@@ -56,39 +58,54 @@ void readUsbTexts(const fs::path& sysRoot, const fs::path& ttyFolder, SerialDevi
     }
 }
 
-// Every link of the folder that leads to an existing device is a port of its own
-// name, also where another link, or the fixed rule, names the same device: the
-// user chose that name. A device listed already lends the link its USB texts.
-void addLinkedPorts(std::vector<SerialDevice>& devices) {
+// The kernel's number of the tty, from its "dev" file; the node in /dev where that is missing.
+std::optional<DeviceIdentity> ttyIdentity(const fs::path& ttyFolder,
+                                          const std::string& devicePath) {
+    if (auto numbered = characterDeviceNumbered(attribute(ttyFolder / "dev"))) return numbered;
+    return identityOf(devicePath);
+}
+
+// A "COMn" link of the port folder that reaches something, through any number of links.
+struct PortLink {
+    int number = 0;
+    std::string name;
+    fs::path target;
+    DeviceIdentity reaches;
+};
+
+std::vector<PortLink> portLinks() {
+    std::vector<PortLink> links;
     const fs::path folder = portLinkFolder();
     std::error_code error;
-    if (folder.empty() || !fs::is_directory(folder, error)) return;
-    const std::vector<SerialDevice> listed = devices;
+    if (folder.empty() || !fs::is_directory(folder, error)) return links;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const int number = comNumberOfName(name);
-        if (number <= 0) continue;
+        PortLink link;
+        link.name = it->path().filename().string();
+        link.number = comNumberOfName(link.name);
+        if (link.number <= 0) continue;
+        const auto reached = identityOf(it->path());
         std::error_code ignored;
-        const fs::path target = fs::canonical(it->path(), ignored);
-        if (ignored) continue;
-        if (std::any_of(devices.begin(), devices.end(),
-                        [&](const SerialDevice& d) { return d.comNumber == number; }))
-            continue;
-        SerialDevice device;
-        const auto same = std::find_if(listed.begin(), listed.end(), [&](const SerialDevice& d) {
-            return fs::equivalent(d.devicePath, target, ignored);
-        });
-        if (same != listed.end()) device = *same;
-        device.comNumber = number;
-        device.name = name;
-        device.devicePath = target.string();
-        devices.push_back(device);
+        link.target = fs::canonical(it->path(), ignored);
+        if (!reached || ignored) continue;
+        link.reaches = *reached;
+        links.push_back(std::move(link));
     }
+    return links;
+}
+
+// The device under a link's name: the user chose that name.
+SerialDevice namedByLink(SerialDevice device, const PortLink& link) {
+    device.comNumber = link.number;
+    device.name = link.name;
+    device.devicePath = link.target.string();
+    return device;
 }
 
 } // namespace
 
 std::vector<SerialDevice> listSerialDevices(const fs::path& sysRoot) {
+    const std::vector<PortLink> links = portLinks();
+    std::vector<bool> linkUsed(links.size());
     std::vector<SerialDevice> devices;
     std::error_code error;
     const fs::path ttyClass = sysRoot / "class" / "tty";
@@ -100,17 +117,31 @@ std::vector<SerialDevice> listSerialDevices(const fs::path& sysRoot) {
         std::error_code ignored;
         // Virtual terminals and pseudo-terminals have no device behind them.
         if (!fs::exists(ttyFolder / "device", ignored) || isEmptyBoardPort(ttyFolder)) continue;
-        const std::string devicePath = "/dev/" + ttyFolder.filename().string();
-        const int number = comNumberOfDevice(devicePath);
-        if (number <= 0) continue;
         SerialDevice device;
+        device.devicePath = "/dev/" + ttyFolder.filename().string();
+        readUsbTexts(sysRoot, ttyFolder, device);
+        // Every link that reaches the device is a port of its own name, with the device's texts.
+        bool linked = false;
+        if (const auto identity = ttyIdentity(ttyFolder, device.devicePath)) {
+            for (std::size_t i = 0; i < links.size(); ++i) {
+                if (links[i].reaches != *identity) continue;
+                devices.push_back(namedByLink(device, links[i]));
+                linkUsed[i] = linked = true;
+            }
+        }
+        if (linked) continue;
+        // A number whose link reaches something else is not this device's.
+        const int number = comNumberOfDevice(device.devicePath);
+        if (number <= 0 || std::any_of(links.begin(), links.end(),
+                                       [&](const PortLink& link) { return link.number == number; }))
+            continue;
         device.comNumber = number;
         device.name = comName(number);
-        device.devicePath = devicePath;
-        readUsbTexts(sysRoot, ttyFolder, device);
         devices.push_back(device);
     }
-    addLinkedPorts(devices);
+    // Links to what the kernel does not list as a serial device (a pseudo-terminal, a test's file).
+    for (std::size_t i = 0; i < links.size(); ++i)
+        if (!linkUsed[i]) devices.push_back(namedByLink({}, links[i]));
     std::sort(devices.begin(), devices.end(),
               [](const SerialDevice& a, const SerialDevice& b) { return a.comNumber < b.comNumber; });
     return devices;

@@ -20,10 +20,13 @@ struct SerialDevice {
 };
 
 // The serial devices the kernel lists under sysRoot ("/sys" on a running
-// machine) that have a COM number, then the ports of the link folder that lead
-// to an existing device and are not listed already; ordered by COM number.
-// Board ports with no UART behind them are left out. A machine without the tty
-// class has no devices; a class folder that cannot be read raises PlatformError.
+// machine), ordered by COM number. Every link of the port folder that reaches a
+// device, through any number of links, is a port of the link's name with the
+// device's texts; a device no link reaches is listed under the fixed rule, where
+// that gives it a number. Devices are told apart by their device numbers. Links
+// to anything else that exists are ports of their names without texts. Board
+// ports with no UART behind them are left out. A machine without the tty class
+// has no devices; a class folder that cannot be read raises PlatformError.
 std::vector<SerialDevice> listSerialDevices(const std::filesystem::path& sysRoot);
 
 // The machine's serial devices, or the hook's when one is installed.

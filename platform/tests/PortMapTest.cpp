@@ -60,6 +60,21 @@ TEST_F(PortMapTest, LinksComeFirstAndTakeTheirNumber) {
     EXPECT_EQ(comNumberOfDevice("/dev/ttyS5"), 6);
 }
 
+// Through the device's own links ("/dev/serial/by-id/usb-..."), as deep as the user chains them.
+TEST_F(PortMapTest, ALinkNamesTheDeviceItReachesThroughAnyNumberOfLinks) {
+    testing_support::TempDir chain;
+    fs::path reaches = "/dev/null";
+    for (int depth = 1; depth <= 3; ++depth) {
+        link("COM12", reaches);
+        EXPECT_EQ(comNumberOfDevice("/dev/null"), 12) << depth << " link(s)";
+        EXPECT_EQ(comNumberOfDevice("/dev/zero"), 0) << depth << " link(s)";
+        fs::remove(links.path() / "COM12");
+        const fs::path further = chain.path() / ("by-id-" + std::to_string(depth));
+        fs::create_symlink(reaches, further);
+        reaches = further;
+    }
+}
+
 TEST_F(PortMapTest, TheHomeFolderHoldsTheLinksWithoutTheVariable) {
     ::unsetenv("FENDRA_PORT_DIR");
     const char* home = std::getenv("HOME");
@@ -84,6 +99,17 @@ protected:
             fs::create_directory_symlink(deviceFolder, folder / "device");
         }
         if (type) write(folder / "type", type);
+    }
+    // The kernel's device number of the tty ("188:0"). The tests give their ttys
+    // the numbers of nodes every machine has: /dev/null is 1:3, /dev/zero 1:5, /dev/full 1:7.
+    void numbered(const std::string& name, const char* majorMinor) {
+        write(sys.path() / "class" / "tty" / name / "dev", majorMinor);
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> described;
+        for (const auto& device : platform::listSerialDevices(sys.path()))
+            described.push_back(platform::describe(device));
+        return described;
     }
     fs::path usbDevice(const std::string& port, const char* vendor, const char* product, const char* id) {
         const fs::path folder = sys.path() / "devices" / "usb1" / port;
@@ -143,6 +169,47 @@ TEST_F(SerialDevicesTest, EveryLinkToADeviceIsAPortOfItsOwnName) {
     EXPECT_EQ(names, (std::vector<std::string>{"COM5", "COM99"}));
     EXPECT_EQ(comNumberOfDevice(line.string()), 5);
     EXPECT_EQ(devicePathOf(99), (links.path() / "COM99").string());
+}
+
+// COM5 -> /dev/serial/by-id/usb-... -> /dev/ttyUSB0: the adapter is COM5 alone, with its texts.
+TEST_F(SerialDevicesTest, ALinkThroughOtherLinksIsTheDevicesOnlyPortWithItsTexts) {
+    tty("ttyUSB0", usbDevice("1-1", "FTDI", "FT232R USB UART", "0403") / "ttyUSB0");
+    numbered("ttyUSB0", "1:3");
+    tty("ttyACM0", usbDevice("1-2", "STMicroelectronics", "STM32 Virtual ComPort", "0483"));
+    numbered("ttyACM0", "1:5");
+    tty("ttyUSB1", usbDevice("1-3", nullptr, nullptr, "1a86") / "ttyUSB1");
+    numbered("ttyUSB1", "1:7"); // no link reaches it
+    const fs::path byId = sys.path() / "by-id";
+    fs::create_directories(byId);
+    fs::create_symlink("/dev/null", byId / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    link("COM5", byId / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    fs::create_symlink("/dev/zero", byId / "usb-STM");
+    fs::create_symlink(byId / "usb-STM", byId / "pci-0000:00:14.0-usb-0:2:1.0");
+    fs::create_symlink("pci-0000:00:14.0-usb-0:2:1.0", byId / "controller");
+    link("COM70", byId / "controller"); // four links deep
+    const fs::path file = sys.file("sim-line");
+    write(file, "");
+    link("COM150", file);
+
+    EXPECT_EQ(lines(), (std::vector<std::string>{"FTDI FT232R USB UART (COM5)", "ttyUSB1 (COM34)",
+                                                 "STMicroelectronics STM32 Virtual ComPort (COM70)",
+                                                 "sim-line (COM150)"}));
+    const auto devices = platform::listSerialDevices(sys.path());
+    ASSERT_EQ(devices.size(), 4u);
+    EXPECT_EQ(devices[0].devicePath, "/dev/null");
+    EXPECT_EQ(devices[0].productId, "5740");
+    EXPECT_EQ(devices[2].vendorId, "0483");
+}
+
+// Two names a user gave one line: both are its ports, both with its texts.
+TEST_F(SerialDevicesTest, TwoLinksToOneDeviceAreTwoPortsWithItsTexts) {
+    tty("ttyACM0", usbDevice("1-2", "KOLV", "PLC", "0483"));
+    numbered("ttyACM0", "1:3");
+    fs::create_symlink("/dev/null", sys.path() / "usb-KOLV_PLC");
+    link("COM5", "/dev/null");
+    link("COM99", sys.path() / "usb-KOLV_PLC");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"STMicroelectronics PLC (COM5)",
+                                                 "STMicroelectronics PLC (COM99)"}));
 }
 
 TEST_F(SerialDevicesTest, AMachineWithoutTheTtyClassHasNoDevices) {
