@@ -6,6 +6,7 @@
 #include "texts/Commonlangstr.h"
 #include "EngineLog.h"
 #include "EngineTexts.h"
+#include "ModeOperations.h"
 #include "SuiteConstants.h"
 #include "UploadFile.h"
 
@@ -52,6 +53,15 @@ const char* stateName(int state) {
     case DwlState::Aborted: return "Aborted";
     }
     return "Ended";
+}
+
+// An operation the product's download mode lacks: the operation's own failure
+// text, and on the next line why nothing was sent.
+KELMO::Str missingOperationText(int op, int mode, bool erase) {
+    const KELMO::Str& failure =
+        op == DwlOp::Upload ? STR_MSG_UPLOADING_ERROR : erase ? STR_MSG_ERASE_ERROR : STR_MSG_FILE_TRANSFER_ERROR;
+    return failure + "\nThe product's download mode " + KELMO::Str(mode) + " has no " +
+           (op == DwlOp::Upload ? "upload" : "web site");
 }
 
 // A status text on the trace line: quoted, its line breaks written as \n so that one run ends on one line.
@@ -135,6 +145,10 @@ void DwlOrb::Execute() {
         dwlIdentityChecked.store(false);
         const std::int64_t startMs = platform::clock().nowMs();
         dwlState.store(DwlState::Running);
+        // Before anything else: such a run must not open a port or move a line,
+        // which would reset a running controller into programming mode.
+        if (!modeHasOperation(op, downloadMode))
+            DWL_DEVICE_ERROR(jobFunction, missingOperationText(op, downloadMode, readFlag(param("OnlyFormat_WEB"))));
         // Refused before any port opens, whatever the window let through.
         if (sendsApplicationImage(op, downloadMode) && programImage.empty())
             throw KELMO::DataError(__FILE__, jobFunction, __LINE__, emptyApplicationText(param("prgPath")), true);

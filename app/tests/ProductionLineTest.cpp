@@ -206,22 +206,31 @@ private slots:
     }
 
     // An operation the product's download mode does not have ends with ERROR,
-    // the operation's failure text and a line that says so; the user's file
-    // stays as it was and the trace log calls the run failed.
+    // the operation's failure text and a line that says so, before the port is
+    // opened; the user's file stays as it was and the trace log calls the run failed.
     void operationsTheModeDoesNotHave_data() {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<int>("played");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("end");
-        QTest::newRow("upload") << "-u"
-                                << "Uploading error\nThe product's download mode 0 has no upload"
-                                << "End of operation Upload: Failed";
-        QTest::newRow("web site")
-            << "-dw"
+        QTest::newRow("upload, mode 0")
+            << "TK-100" << int(Played::Mode0) << "-u"
+            << "Uploading error\nThe product's download mode 0 has no upload"
+            << "End of operation Upload: Failed";
+        QTest::newRow("web site, mode 0")
+            << "TK-100" << int(Played::Mode0) << "-dw"
             << "File transfer error\nThe product's download mode 0 has no web site"
+            << "End of operation Web site: Failed";
+        QTest::newRow("web site, mode 1")
+            << "TK-200" << int(Played::Mode1) << "-dw"
+            << "File transfer error\nThe product's download mode 1 has no web site"
             << "End of operation Web site: Failed";
     }
 
     void operationsTheModeDoesNotHave() {
+        QFETCH(QString, product);
+        QFETCH(int, played);
         QFETCH(QString, action);
         QFETCH(QString, result);
         QFETCH(QString, end);
@@ -231,10 +240,12 @@ private slots:
         std::ofstream(site / "index.htm") << "<html/>";
         const std::string usersFile = "the user's own program";
         std::ofstream(layout.path("user/app.pxdb"), std::ios::binary) << usersFile;
-        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        sim::ServedController served(99, layout.ports(),
+                                     playing(layout, product.toStdString(), Played(played)));
 
         const Program run = layout.run(
-            {"TK-100", "99", action == "-u" ? layout.path("user/app.pxdb").string() : site.string(),
+            {product.toStdString(), "99",
+             action == "-u" ? layout.path("user/app.pxdb").string() : site.string(),
              action.toStdString(), "-prod"});
 
         QCOMPARE(run.exitCode, 0);
@@ -242,6 +253,7 @@ private slots:
         QCOMPARE(fileText(layout.path("user/app.pxdb")), usersFile);
         const std::string trace = fileText(layout.path("app/Fendra6Rls.log"));
         QVERIFY2(trace.find(end.toStdString()) != std::string::npos, trace.c_str());
+        QVERIFY2(trace.find("Open COM") == std::string::npos, trace.c_str());
     }
 
     // Qt is given none of the line's arguments: its option names are an action
