@@ -64,6 +64,12 @@ KELMO::Str missingOperationText(int op, int mode, bool erase) {
            (op == DwlOp::Upload ? "upload" : "web site");
 }
 
+// What the mode 2 look-up searched for, with the advice the engine gives when nothing answers.
+KELMO::Str noControllerPortText() {
+    return "The controller's USB port was not found: no " + ST_VENDOR_NAME + " USB serial device is present.\n" +
+           STR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN;
+}
+
 // A status text on the trace line: quoted, its line breaks written as \n so that one run ends on one line.
 KELMO::Str quotedText(const KELMO::Str& text) {
     KELMO::Str line = text;
@@ -164,6 +170,8 @@ void DwlOrb::Execute() {
         if (downloadMode == 2) {
             dwlPhaseText = STR_MSG_RECOVERING_COM_PORT;
             comPort = recoverComPort(true, 0);
+            // Without the controller's port there is nothing to wait for or to open.
+            if (comPort.empty()) DWL_DEVICE_ERROR(jobFunction, noControllerPortText());
             engineSleep(2000);
         }
         const int comNumber = comPort.find("COM") != KELMO::Str::npos ? StrToInt(KELMO::Str(comPort.substr(3)))
