@@ -259,7 +259,9 @@ void DwlOrb::completionTexts(bool lastOk, bool pagesTriedLast, std::int64_t star
         dwlResultText = failResult.empty() ? result : failResult;
         return;
     }
-    if (op == DwlOp::Download) {
+    // A pages operation of modes 0 and 1 writes the application as a download does, and says so alike.
+    const bool kernelPages = op == DwlOp::DownloadZavi && (downloadMode == 0 || downloadMode == 1);
+    if (op == DwlOp::Download || kernelPages) {
         dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_DOWNLOAD_OK;
         dwlResultText = STR_MSG_DOWNLOAD_OK + " ";
     } else if (op == DwlOp::Upload) {

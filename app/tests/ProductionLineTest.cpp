@@ -256,6 +256,34 @@ private slots:
         QVERIFY2(trace.find("Open COM") == std::string::npos, trace.c_str());
     }
 
+    // "-de" on a product of download mode 0 or 1 writes the application and
+    // reports it as "-d" does.
+    void aPagesRunOfModesZeroAndOneSaysDownloadOk_data() {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<int>("played");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("mode 0") << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb";
+        QTest::newRow("mode 1") << "TK-200" << int(Played::Mode1) << "TK200/2.0/tk200_app.pxdb";
+    }
+
+    void aPagesRunOfModesZeroAndOneSaysDownloadOk() {
+        QFETCH(QString, product);
+        QFETCH(int, played);
+        QFETCH(QString, image);
+        ProgramLayout layout;
+        const std::string imagePath = layout.path("Products/" + image.toStdString()).string();
+        sim::ServedController served(99, layout.ports(),
+                                     playing(layout, product.toStdString(), Played(played)));
+
+        const Program run = layout.run({product.toStdString(), "99", imagePath, "-de", "-prod"});
+
+        QCOMPARE(run.exitCode, 0);
+        const std::string written = fileText(layout.report());
+        QVERIFY2(matches(written, okReport), (written + run.err).c_str());
+        const std::string bytes = fileText(imagePath);
+        QVERIFY(flashed(served.controller(), Played(played), bytes.size()) == bytes);
+    }
+
     // Qt is given none of the line's arguments: its option names are an action
     // like any other (which downloads) or a file name like any other.
     void theArgumentsAreTheProgramsOwn_data() {
