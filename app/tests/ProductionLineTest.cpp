@@ -63,6 +63,15 @@ std::string imageOf(std::size_t length) {
     return bytes;
 }
 
+// The demo's products of download modes 0 and 1, each with an application of its own.
+void productsOfModesZeroAndOne() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<int>("played");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("mode 0") << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb";
+    QTest::newRow("mode 1") << "TK-200" << int(Played::Mode1) << "TK200/2.0/tk200_app.pxdb";
+}
+
 } // namespace
 
 class ProductionLine : public QObject {
@@ -259,11 +268,7 @@ private slots:
     // "-de" on a product of download mode 0 or 1 writes the application and
     // reports it as "-d" does.
     void aPagesRunOfModesZeroAndOneSaysDownloadOk_data() {
-        QTest::addColumn<QString>("product");
-        QTest::addColumn<int>("played");
-        QTest::addColumn<QString>("image");
-        QTest::newRow("mode 0") << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb";
-        QTest::newRow("mode 1") << "TK-200" << int(Played::Mode1) << "TK200/2.0/tk200_app.pxdb";
+        productsOfModesZeroAndOne();
     }
 
     void aPagesRunOfModesZeroAndOneSaysDownloadOk() {
@@ -346,11 +351,7 @@ private slots:
     // A good run writes nothing to standard error and makes no folder under the
     // temporary folder, also where no runtime folder is named.
     void aGoodRunLeavesNoTrace_data() {
-        QTest::addColumn<QString>("product");
-        QTest::addColumn<int>("played");
-        QTest::addColumn<QString>("image");
-        QTest::newRow("mode 0") << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb";
-        QTest::newRow("mode 1") << "TK-200" << int(Played::Mode1) << "TK200/2.0/tk200_app.pxdb";
+        productsOfModesZeroAndOne();
     }
 
     void aGoodRunLeavesNoTrace() {
