@@ -6,6 +6,7 @@
 #include "texts/Commonlangstr.h"
 #include "EngineLog.h"
 #include "EngineTexts.h"
+#include "ModeOperations.h"
 #include "SuiteConstants.h"
 #include "UploadFile.h"
 
@@ -52,6 +53,21 @@ const char* stateName(int state) {
     case DwlState::Aborted: return "Aborted";
     }
     return "Ended";
+}
+
+// An operation the product's download mode lacks: the operation's own failure
+// text, and on the next line why nothing was sent.
+KELMO::Str missingOperationText(int op, int mode, bool erase) {
+    const KELMO::Str& failure =
+        op == DwlOp::Upload ? STR_MSG_UPLOADING_ERROR : erase ? STR_MSG_ERASE_ERROR : STR_MSG_FILE_TRANSFER_ERROR;
+    return failure + "\nThe product's download mode " + KELMO::Str(mode) + " has no " +
+           (op == DwlOp::Upload ? "upload" : "web site");
+}
+
+// What the mode 2 look-up searched for, with the advice the engine gives when nothing answers.
+KELMO::Str noControllerPortText() {
+    return "The controller's USB port was not found: no " + ST_VENDOR_NAME + " USB serial device is present.\n" +
+           STR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN;
 }
 
 // A status text on the trace line: quoted, its line breaks written as \n so that one run ends on one line.
@@ -135,6 +151,10 @@ void DwlOrb::Execute() {
         dwlIdentityChecked.store(false);
         const std::int64_t startMs = platform::clock().nowMs();
         dwlState.store(DwlState::Running);
+        // Before anything else: such a run must not open a port or move a line,
+        // which would reset a running controller into programming mode.
+        if (!modeHasOperation(op, downloadMode))
+            DWL_DEVICE_ERROR(jobFunction, missingOperationText(op, downloadMode, readFlag(param("OnlyFormat_WEB"))));
         // Refused before any port opens, whatever the window let through.
         if (sendsApplicationImage(op, downloadMode) && programImage.empty())
             throw KELMO::DataError(__FILE__, jobFunction, __LINE__, emptyApplicationText(param("prgPath")), true);
@@ -150,6 +170,8 @@ void DwlOrb::Execute() {
         if (downloadMode == 2) {
             dwlPhaseText = STR_MSG_RECOVERING_COM_PORT;
             comPort = recoverComPort(true, 0);
+            // Without the controller's port there is nothing to wait for or to open.
+            if (comPort.empty()) DWL_DEVICE_ERROR(jobFunction, noControllerPortText());
             engineSleep(2000);
         }
         const int comNumber = comPort.find("COM") != KELMO::Str::npos ? StrToInt(KELMO::Str(comPort.substr(3)))
@@ -237,7 +259,9 @@ void DwlOrb::completionTexts(bool lastOk, bool pagesTriedLast, std::int64_t star
         dwlResultText = failResult.empty() ? result : failResult;
         return;
     }
-    if (op == DwlOp::Download) {
+    // A pages operation of modes 0 and 1 writes the application as a download does, and says so alike.
+    const bool kernelPages = op == DwlOp::DownloadZavi && (downloadMode == 0 || downloadMode == 1);
+    if (op == DwlOp::Download || kernelPages) {
         dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_DOWNLOAD_OK;
         dwlResultText = STR_MSG_DOWNLOAD_OK + " ";
     } else if (op == DwlOp::Upload) {

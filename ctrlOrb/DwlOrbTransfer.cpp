@@ -14,12 +14,6 @@ namespace KELMO::CTRLORB {
 
 namespace {
 const char* const jobFunction = "DwlOrb::Execute";
-
-// The line after an operation's failure text when the product's download mode has no such
-// operation.
-KELMO::Str notInThisMode(int mode, const char* operation) {
-    return "\nThe product's download mode " + KELMO::Str(mode) + " has no " + operation;
-}
 } // namespace
 
 bool DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
@@ -49,13 +43,8 @@ bool DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
         transferUpload();
         return true;
     }
-    if (op == DwlOp::DownloadWeb) {
-        if (downloadMode == 2) return transferWeb();
-        // Only a mode 2 controller has a web site: nothing was sent, which is no success.
-        const KELMO::Str& failure =
-            readFlag(param("OnlyFormat_WEB")) ? STR_MSG_ERASE_ERROR : STR_MSG_FILE_TRANSFER_ERROR;
-        DWL_DEVICE_ERROR(jobFunction, failure + notInThisMode(downloadMode, "web site"));
-    }
+    // The job refused a web site outside mode 2 before it opened the port.
+    if (op == DwlOp::DownloadWeb) return transferWeb();
     // Any other operation or mode sends nothing.
     return false;
 }
@@ -98,11 +87,7 @@ void DwlOrb::transferMode2Download(bool& lastOk, bool& pagesTriedLast) {
 }
 
 void DwlOrb::transferUpload() {
-    // Only modes 1 and 2 can read a controller back: there is no image to write
-    // over the user's file.
-    if (downloadMode != 1 && downloadMode != 2)
-        DWL_DEVICE_ERROR(jobFunction,
-                         STR_MSG_UPLOADING_ERROR + notInThisMode(downloadMode, "upload"));
+    // Only modes 1 and 2 get here: the job refused an upload of any other mode first.
     if (downloadMode == 1) {
         DWL_LOG(jobFunction, "Try Extabiling connection and download kernel... ");
         dwlKernelMode1();

@@ -63,6 +63,15 @@ std::string imageOf(std::size_t length) {
     return bytes;
 }
 
+// The demo's products of download modes 0 and 1, each with an application of its own.
+void productsOfModesZeroAndOne() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<int>("played");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("mode 0") << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb";
+    QTest::newRow("mode 1") << "TK-200" << int(Played::Mode1) << "TK200/2.0/tk200_app.pxdb";
+}
+
 } // namespace
 
 class ProductionLine : public QObject {
@@ -206,22 +215,31 @@ private slots:
     }
 
     // An operation the product's download mode does not have ends with ERROR,
-    // the operation's failure text and a line that says so; the user's file
-    // stays as it was and the trace log calls the run failed.
+    // the operation's failure text and a line that says so, before the port is
+    // opened; the user's file stays as it was and the trace log calls the run failed.
     void operationsTheModeDoesNotHave_data() {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<int>("played");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("end");
-        QTest::newRow("upload") << "-u"
-                                << "Uploading error\nThe product's download mode 0 has no upload"
-                                << "End of operation Upload: Failed";
-        QTest::newRow("web site")
-            << "-dw"
+        QTest::newRow("upload, mode 0")
+            << "TK-100" << int(Played::Mode0) << "-u"
+            << "Uploading error\nThe product's download mode 0 has no upload"
+            << "End of operation Upload: Failed";
+        QTest::newRow("web site, mode 0")
+            << "TK-100" << int(Played::Mode0) << "-dw"
             << "File transfer error\nThe product's download mode 0 has no web site"
+            << "End of operation Web site: Failed";
+        QTest::newRow("web site, mode 1")
+            << "TK-200" << int(Played::Mode1) << "-dw"
+            << "File transfer error\nThe product's download mode 1 has no web site"
             << "End of operation Web site: Failed";
     }
 
     void operationsTheModeDoesNotHave() {
+        QFETCH(QString, product);
+        QFETCH(int, played);
         QFETCH(QString, action);
         QFETCH(QString, result);
         QFETCH(QString, end);
@@ -231,10 +249,12 @@ private slots:
         std::ofstream(site / "index.htm") << "<html/>";
         const std::string usersFile = "the user's own program";
         std::ofstream(layout.path("user/app.pxdb"), std::ios::binary) << usersFile;
-        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        sim::ServedController served(99, layout.ports(),
+                                     playing(layout, product.toStdString(), Played(played)));
 
         const Program run = layout.run(
-            {"TK-100", "99", action == "-u" ? layout.path("user/app.pxdb").string() : site.string(),
+            {product.toStdString(), "99",
+             action == "-u" ? layout.path("user/app.pxdb").string() : site.string(),
              action.toStdString(), "-prod"});
 
         QCOMPARE(run.exitCode, 0);
@@ -242,6 +262,31 @@ private slots:
         QCOMPARE(fileText(layout.path("user/app.pxdb")), usersFile);
         const std::string trace = fileText(layout.path("app/Fendra6Rls.log"));
         QVERIFY2(trace.find(end.toStdString()) != std::string::npos, trace.c_str());
+        QVERIFY2(trace.find("Open COM") == std::string::npos, trace.c_str());
+    }
+
+    // "-de" on a product of download mode 0 or 1 writes the application and
+    // reports it as "-d" does.
+    void aPagesRunOfModesZeroAndOneSaysDownloadOk_data() {
+        productsOfModesZeroAndOne();
+    }
+
+    void aPagesRunOfModesZeroAndOneSaysDownloadOk() {
+        QFETCH(QString, product);
+        QFETCH(int, played);
+        QFETCH(QString, image);
+        ProgramLayout layout;
+        const std::string imagePath = layout.path("Products/" + image.toStdString()).string();
+        sim::ServedController served(99, layout.ports(),
+                                     playing(layout, product.toStdString(), Played(played)));
+
+        const Program run = layout.run({product.toStdString(), "99", imagePath, "-de", "-prod"});
+
+        QCOMPARE(run.exitCode, 0);
+        const std::string written = fileText(layout.report());
+        QVERIFY2(matches(written, okReport), (written + run.err).c_str());
+        const std::string bytes = fileText(imagePath);
+        QVERIFY(flashed(served.controller(), Played(played), bytes.size()) == bytes);
     }
 
     // Qt is given none of the line's arguments: its option names are an action
@@ -306,11 +351,7 @@ private slots:
     // A good run writes nothing to standard error and makes no folder under the
     // temporary folder, also where no runtime folder is named.
     void aGoodRunLeavesNoTrace_data() {
-        QTest::addColumn<QString>("product");
-        QTest::addColumn<int>("played");
-        QTest::addColumn<QString>("image");
-        QTest::newRow("mode 0") << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb";
-        QTest::newRow("mode 1") << "TK-200" << int(Played::Mode1) << "TK200/2.0/tk200_app.pxdb";
+        productsOfModesZeroAndOne();
     }
 
     void aGoodRunLeavesNoTrace() {

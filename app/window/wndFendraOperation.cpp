@@ -18,6 +18,7 @@
 #include "foundation/ClassLibrary.h"
 #include "ctrlOrb/DwlStatus.h"
 #include "ctrlOrb/DwlTypes.h"
+#include "ctrlOrb/ModeOperations.h"
 #include "ctrlOrb/SuiteConstants.h"
 #include "ctrlOrb/UploadFile.h"
 #include "foundation/Exceptions.h"
@@ -134,7 +135,10 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
         const KELMO::Str portText = fromQ(cmbSelectComPort->currentText().toUpper());
         const int portNumber =
             KELMO::StrToIntDef(portText.size() >= 4 ? KELMO::Str(portText.substr(3)) : portText, 0);
-        if (!cmdLineMode && mode != 2 && portNumber != lastComPortNumber) {
+        // An operation the mode lacks is refused by the engine before it touches the port:
+        // no controller is disconnected or pulsed for it, and the port stays one to pulse.
+        const bool pulsesNewPort = !cmdLineMode && mode != 2 && modeHasOperation(op, mode);
+        if (pulsesNewPort && portNumber != lastComPortNumber) {
             KELMO::showWarning(
                 (KELMO::STR_MSG_COM_PORT_INIT_REQUIRED + " " + portText + ".\n").toUnicodeString());
             // The operation goes on whatever the pulse gave.
@@ -160,7 +164,7 @@ void TfrmFendra::startDwlOp(int op, bool onlyFormatWeb) {
             // The path travels as its bytes in the program's code page.
             createDwlEngine(portText, bVect(), bVect(path.begin(), path.end()), params, op);
         }
-        if (!cmdLineMode && mode != 2) lastComPortNumber = portNumber;
+        if (pulsesNewPort) lastComPortNumber = portNumber;
     } catch (const std::exception& e) {
         const KELMO::Str message = e.what();
         KELMO::showInfoBox(message.toUnicodeString());

@@ -135,41 +135,58 @@ private:
 
 } // namespace
 
-// A web site goes only to a mode 2 controller: in modes 0 and 1 the job runs its
-// frame, sends nothing and fails, saying why after the transfer's own failure text.
-TEST_F(DwlJobTest, AWebSiteInModeZeroRunsOnlyTheFrameAndFails) {
-    start("COM5", {{"DownloadMode", "0"}, {"UserProgramMode", "2"}}, DwlOp::DownloadWeb);
-    const EndSnapshot end = waitForEnd();
-    EXPECT_EQ(end.state, DwlState::Failed);
-    EXPECT_FALSE(end.registered);
-    EXPECT_EQ(end.result,
-              "STR_MSG_FILE_TRANSFER_ERROR\nThe product's download mode 0 has no web site");
-    EXPECT_EQ(end.phase, "Finished: " + end.result);
-    // Mode 0 always uses line type 0: DTR held for the default 2000 ms, then released.
-    EXPECT_EQ(peer.lines(), (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Dtr=1", "2000:Dtr=0",
-                                                      "2000:Close"}));
-    const auto seen = peer.events();
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front().comNumber, 5);
-    for (const auto& s : seen)
-        EXPECT_NE(s.event.kind, PortEvent::Kind::Write);
-    EXPECT_NE(readLog().find("End of operation Web site: Failed"), std::string::npos) << readLog();
-}
-
-TEST_F(DwlJobTest, AWebSiteInModeOneRunsStandbyAndTheChosenLineTypeAndFails) {
-    start("COM5", {{"DownloadMode", "1"}, {"PrgModeNumLine", "2"}}, DwlOp::DownloadWeb);
-    const EndSnapshot end = waitForEnd();
-    EXPECT_EQ(end.state, DwlState::Failed);
-    EXPECT_EQ(end.result,
-              "STR_MSG_FILE_TRANSFER_ERROR\nThe product's download mode 1 has no web site");
-    EXPECT_EQ(peer.lines(),
-              (std::vector<std::string>{"0:Open", "0:Rts=0", "0:Dtr=0", "0:Rts=0", "50:Dtr=1", "100:Dtr=0",
-                                        "600:Dtr=1", "600:Rts=1", "650:Dtr=0", "700:Dtr=1", "700:Rts=0", "750:Dtr=0",
-                                        "800:Close"}));
-    // Erasing it says so with the erase's own text.
-    start("COM5", {{"DownloadMode", "1"}, {"OnlyFormat_WEB", "1"}}, DwlOp::DownloadWeb);
-    EXPECT_EQ(waitForEnd().result,
-              "STR_MSG_ERASE_ERROR\nThe product's download mode 1 has no web site");
+// An operation the product's download mode lacks is refused first: no port is
+// opened, not even the identity read's, and no line moves (on a cable that would
+// reset a running controller into programming mode). The user's file stays.
+TEST_F(DwlJobTest, AnOperationTheModeLacksOpensNothingAndMovesNoLine) {
+    testing_support::TempDir dir;
+    const std::string path = dir.file("app.pxdb");
+    ASSERT_TRUE(KELMO::Str("user's program").writeFile(path));
+    struct Case {
+        const char* name;
+        const char* mode;
+        int op;
+        const char* erase;
+        const char* result;
+        const char* operation;
+    };
+    const Case cases[] = {
+        {"UploadInModeZero", "0", DwlOp::Upload, "0",
+         "STR_MSG_UPLOADING_ERROR\nThe product's download mode 0 has no upload", "Upload"},
+        {"WebSiteInModeZero", "0", DwlOp::DownloadWeb, "0",
+         "STR_MSG_FILE_TRANSFER_ERROR\nThe product's download mode 0 has no web site", "Web site"},
+        {"WebEraseInModeZero", "0", DwlOp::DownloadWeb, "1",
+         "STR_MSG_ERASE_ERROR\nThe product's download mode 0 has no web site", "Web site"},
+        {"WebSiteInModeOne", "1", DwlOp::DownloadWeb, "0",
+         "STR_MSG_FILE_TRANSFER_ERROR\nThe product's download mode 1 has no web site", "Web site"},
+        {"WebEraseInModeOne", "1", DwlOp::DownloadWeb, "1",
+         "STR_MSG_ERASE_ERROR\nThe product's download mode 1 has no web site", "Web site"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t startMs = fixture.clock.nowMs();
+        // Line type 2, the one with the most steps, and the identity read asked for.
+        start("COM5",
+              {{"DownloadMode", c.mode}, {"PrgModeNumLine", "2"}, {"CheckHwCompatibility", "1"},
+               {"OnlyFormat_WEB", c.erase}, {"prgPath", path}},
+              c.op);
+        const EndSnapshot end = waitForEnd();
+        EXPECT_EQ(end.state, DwlState::Failed);
+        EXPECT_FALSE(end.registered);
+        EXPECT_EQ(end.result, c.result);
+        EXPECT_EQ(end.phase, "Finished: " + end.result);
+        EXPECT_TRUE(peer.events().empty());
+        {
+            std::lock_guard l(peer.lock);
+            EXPECT_TRUE(peer.openedNumbers.empty());
+        }
+        EXPECT_LT(fixture.clock.nowMs() - startMs, 1000);
+        EXPECT_NE(readLog().find(std::string("End of operation ") + c.operation + ": Failed"), std::string::npos)
+            << readLog();
+    }
+    KELMO::Str content;
+    ASSERT_TRUE(content.readFile(path));
+    EXPECT_EQ(content, "user's program");
 }
 
 TEST_F(DwlJobTest, AFrameOnlyJobEndsFinishedWithTheElapsedTimeAlone) {
@@ -327,7 +344,7 @@ TEST_F(DwlJobTest, UnknownErrorLeavesWhatTheExceptionSaidInTheTraceLog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         peer.engineOpenThrowsBare = c.bare;
-        start(c.port, {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+        start(c.port, {{"DownloadMode", frameOnlyMode}}, frameOnlyOp);
         const EndSnapshot end = waitForEnd();
         EXPECT_EQ(end.state, DwlState::Failed);
         EXPECT_EQ(end.phase, "Finished: Unknown error");
@@ -337,7 +354,7 @@ TEST_F(DwlJobTest, UnknownErrorLeavesWhatTheExceptionSaidInTheTraceLog) {
 
 TEST_F(DwlJobTest, PortTextWithoutComIsConvertedWhole) {
     // The identity read takes the bare number; the engine's own port needs "COM" and so gets port 0.
-    start("5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+    start("5", {{"DownloadMode", frameOnlyMode}}, frameOnlyOp);
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_EQ(end.result, "Cannot open COM port 0");
@@ -353,23 +370,9 @@ TEST_F(DwlJobTest, PortThatCannotOpenFails) {
     EXPECT_EQ(end.result, "Cannot open COM port 9\nCOM9 cannot be opened");
 }
 
-TEST_F(DwlJobTest, UploadInModeZeroFailsWithoutTouchingTheFile) {
-    testing_support::TempDir dir;
-    const std::string path = dir.file("app.pxdb");
-    ASSERT_TRUE(KELMO::Str("user's program").writeFile(path));
-    start("COM5", {{"DownloadMode", "0"}, {"prgPath", path}}, DwlOp::Upload);
-    const EndSnapshot end = waitForEnd();
-    EXPECT_EQ(end.state, DwlState::Failed);
-    EXPECT_EQ(end.result, "STR_MSG_UPLOADING_ERROR\nThe product's download mode 0 has no upload");
-    EXPECT_NE(readLog().find("End of operation Upload: Failed"), std::string::npos) << readLog();
-    KELMO::Str content;
-    ASSERT_TRUE(content.readFile(path));
-    EXPECT_EQ(content, "user's program");
-}
-
 TEST_F(DwlJobTest, EngineTextsBecomeTheirIdsWithoutADatabase) {
     STR_MSG_DOWNLOAD_OK = "Download OK!";
-    start("COM5", {{"DownloadMode", "0"}}, DwlOp::DownloadWeb);
+    start("COM5", {{"DownloadMode", frameOnlyMode}, {"TimeActiveReset", "10"}}, frameOnlyOp);
     waitForEnd();
     EXPECT_EQ(STR_MSG_DOWNLOAD_OK, "STR_MSG_DOWNLOAD_OK");
 }

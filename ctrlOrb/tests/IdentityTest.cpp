@@ -167,7 +167,7 @@ protected:
 } // namespace
 
 TEST_F(IdentityPortRefused, EachRefusedOpenIsAnAttemptFollowedBy20Ms) {
-    new DwlOrb("COM5", {}, {}, DwlParams{{"DownloadMode", "0"}}, DwlOp::DownloadWeb, false);
+    new DwlOrb("COM5", {}, {}, DwlParams{{"DownloadMode", frameOnlyMode}}, frameOnlyOp, false);
     const EndSnapshot end = waitForEnd();
     EXPECT_EQ(end.state, DwlState::Failed);
     EXPECT_EQ(end.result, "Cannot open COM port 5\nCOM5 cannot be opened");

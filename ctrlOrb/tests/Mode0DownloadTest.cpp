@@ -78,13 +78,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RealisticImage,
                                            ImageCase{"FullDownloadNoErase", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The pages operation of a mode 0 product writes the application; its result
-// text is only the elapsed time, with no "OK" in it, yet the run did what was asked.
-TEST_F(Mode0Download, PagesOperationWritesTheApplicationAndSucceeds) {
+// The pages operation of a mode 0 product writes the application and says so
+// as a download does.
+TEST_F(Mode0Download, PagesOperationWritesTheApplicationAndSaysDownloadOk) {
     const bVect image = patternImage(0x1000 + 0x100, 0, 0);
     const EndSnapshot end = download(patternImage(300, 0, 0), image, DwlOp::DownloadZavi);
     EXPECT_EQ(end.state, DwlState::Finished);
-    EXPECT_TRUE(std::regex_match(end.result, std::regex("\nElapsed Time: [0-9]+ min and [0-9]+ sec!"))) << end.result;
+    EXPECT_TRUE(std::regex_match(end.result, downloadOk)) << end.result;
+    EXPECT_EQ(end.phase, "Finished: STR_MSG_DOWNLOAD_OK");
     EXPECT_TRUE(end.succeeded);
     EXPECT_EQ(controller.flash().block(0), expectedBlocks(image)[0]);
 }

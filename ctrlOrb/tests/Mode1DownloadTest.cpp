@@ -70,6 +70,17 @@ TEST_F(Mode1Download, RealisticImageOverTwoRangesIsWrittenAndChecked) {
     }
 }
 
+// The pages operation of a mode 1 product writes the application and says so as a download does.
+TEST_F(Mode1Download, PagesOperationWritesTheApplicationAndSaysDownloadOk) {
+    const bVect image = patternImage(512 + 100, 0, 0);
+    const EndSnapshot end = run(kernelImage, image, DwlOp::DownloadZavi);
+    EXPECT_EQ(end.state, DwlState::Finished) << end.result;
+    EXPECT_TRUE(std::regex_match(end.result, downloadOk)) << end.result;
+    EXPECT_EQ(end.phase, "Finished: STR_MSG_DOWNLOAD_OK");
+    EXPECT_TRUE(end.succeeded);
+    EXPECT_EQ(slice(controller.mode1State().flash().area(0), 0, image.size()), image);
+}
+
 TEST_F(Mode1Download, FullDownloadWritesErasedBlocksTooAndBlankFlashIsNotErased) {
     params["FullDownload"] = "1";
     params["UseEraseChip"] = "1";

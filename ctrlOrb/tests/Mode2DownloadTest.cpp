@@ -192,12 +192,20 @@ TEST_F(Mode2DownloadTest, TheControllersDriveIsReleasedAndItsPortUsed) {
                                                 sim::Presence::Restarting, sim::Presence::Port}));
 }
 
-TEST_F(Mode2DownloadTest, APortThatNeverComesFailsBeforeTheIdentityRead) {
+// Without the controller's USB port the run says what it looked for and that it
+// is not there, as soon as the look-up has given up: 4 searches of 40 waits of
+// 50 ms, and no wait after them.
+TEST_F(Mode2DownloadTest, APortThatNeverComesIsNamedAsMissingBeforeTheIdentityRead) {
     setup.usb.portComesMs = -1;
     const EndSnapshot end = download({}, image(300, 3));
     EXPECT_EQ(end.state, DwlState::Failed);
-    EXPECT_EQ(end.result, "Unknown error.\nSTR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
+    const std::string result = "The controller's USB port was not found: no STMicroelectronics USB serial device "
+                               "is present.\nSTR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN";
+    EXPECT_EQ(end.result, result);
+    EXPECT_EQ(end.phase, "Finished: " + result);
+    EXPECT_EQ(clock.nowMs() - 1000, 4 * 40 * 50);
     EXPECT_TRUE(controller.events().empty());
+    EXPECT_EQ(readLog().find("integer"), std::string::npos) << readLog();
 }
 
 TEST_F(Mode2DownloadTest, APortGoneInTheMiddleOfAFileEndsTheRunAsALostLine) {

@@ -248,6 +248,66 @@ private slots:
         QCOMPARE(form.lastComPortNumber, 5);
     }
 
+    // An operation the product's download mode lacks, as a technician starts it on
+    // a newly chosen port: no warning to disconnect, no pulse, no identity read, no
+    // port opened by the engine; the end box says why and the port is still one to pulse.
+    void anOperationTheModeLacksTouchesNoLine_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("upload, mode 0")
+            << 0 << "upload" << "STR_MSG_UPLOADING_ERROR\nThe product's download mode 0 has no upload";
+        QTest::newRow("web site, mode 0")
+            << 0 << "web" << "STR_MSG_FILE_TRANSFER_ERROR\nThe product's download mode 0 has no web site";
+        QTest::newRow("web site erase, mode 1")
+            << 1 << "erase" << "STR_MSG_ERASE_ERROR\nThe product's download mode 1 has no web site";
+    }
+
+    void anOperationTheModeLacksTouchesNoLine() {
+        QFETCH(int, mode);
+        QFETCH(QString, action);
+        QFETCH(QString, told);
+        AppTree tree;
+        if (mode == 0) writeMode0Station(tree);
+        else writeMode1Product(tree, mode1Processor);
+        tree.write("site/index.htm", "<html/>");
+        platform::VirtualClock clock(1000);
+        platform::ScopedClock installed(clock);
+        sim::Controller controller(5);
+        if (mode == 0) mode0Controller(controller);
+        else playMode1(controller);
+
+        EngineStatus status;
+        RecordedBoxes boxes;
+        TfrmFendra form(tree.appDir());
+        QCOMPARE(form.lastComPortNumber, 0); // the first operation on COM5 would pulse it
+        form.show();
+        if (action == "upload") {
+            form.setChecked(form.optActionUpload, true);
+            form.edtBinaryFile->setText(q(tree.at("Products/copy.pxdb")));
+            QTest::mouseClick(form.bitBtnDownload, Qt::LeftButton);
+        } else if (action == "web") {
+            form.setChecked(form.optActionDownload_WEB, true);
+            form.setChecked(form.rbDownloadAll_WEB, true);
+            form.edtWebSiteDir->setText(q(tree.at("site")));
+            QTest::mouseClick(form.bitBtnDownload, Qt::LeftButton);
+        } else {
+            form.bitBtnFormat_WEBClick(form.bitBtnFormat_WEB);
+        }
+        QVERIFY(waitInLoop([&] {
+            return !texts(boxes, MessageKind::InfoBox).empty() && !form.timer->isActive();
+        }));
+
+        QCOMPARE(texts(boxes, MessageKind::InfoBox), std::vector<QString>{told});
+        QVERIFY(texts(boxes, MessageKind::Warning).empty());
+        QVERIFY(texts(boxes, MessageKind::Information).empty());
+        QVERIFY(controller.events().empty());
+        QVERIFY(!fs::exists(tree.path("Products/copy.pxdb")));
+        QCOMPARE(form.lastComPortNumber, 0);
+        QCOMPARE(lastEndLine(log.text()).state, std::string("Failed"));
+        QVERIFY(shutdownDwlEngine(60000));
+    }
+
     // A port that cannot be opened: the end box shows the engine's text and, on
     // the line after it, the cause the system gave; the status line says the same.
     void aPortThatCannotOpenIsToldWithItsCause_data() {
