@@ -41,7 +41,8 @@ std::map<std::string, std::string> listing(const fs::path& root) {
     if (!fs::exists(root)) return entries;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_symlink() && entry.is_directory()) {
-            entries[fs::relative(entry.path(), root).string()] = "link to " + fs::read_symlink(entry.path()).string();
+            entries[fs::relative(entry.path(), root).string()] =
+                "link to " + fs::read_symlink(entry.path()).string();
             continue;
         }
         const bool folder = entry.is_directory() && !entry.is_symlink();
@@ -339,23 +340,25 @@ private slots:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("destdir");
         QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("named"); // the entries the refusal names
         const QString station = "~/station";
+        const QStringList plain;
         const QStringList demo{"--component", "demo"};
-        QTest::newRow("another folder") << QStringList{"other/"} << station << station << "" << QStringList{};
-        QTest::newRow("a file") << QStringList{"notes.txt"} << station << station << "" << QStringList{};
-        QTest::newRow("a hidden folder") << QStringList{".cache/"} << station << station << "" << QStringList{};
+        QTest::newRow("another folder") << QStringList{"other/"} << station << station << "" << plain << "other";
+        QTest::newRow("a file") << QStringList{"notes.txt"} << station << station << "" << plain << "notes.txt";
+        QTest::newRow("a hidden folder") << QStringList{".cache/"} << station << station << "" << plain << ".cache";
         QTest::newRow("the station's folders and another")
-            << QStringList{"Config/hwconfig.xml", "Kernel/", "app/", "other/"} << station << station << ""
-            << QStringList{};
+            << QStringList{"Config/hwconfig.xml", "Kernel/", "app/", "other/"} << station << station << "" << plain
+            << "other";
         QTest::newRow("another program's app folder")
-            << QStringList{"app/other-program", "bin/"} << station << station << "" << QStringList{};
-        QTest::newRow("through a link") << QStringList{"other/"} << station << "~/link" << "" << QStringList{};
-        QTest::newRow("through ..") << QStringList{"other/"} << station << "~/station/other/.." << ""
-                                    << QStringList{};
+            << QStringList{"app/other-program", "bin/"} << station << station << "" << plain << "bin";
+        QTest::newRow("through a link") << QStringList{"other/"} << station << "~/link" << "" << plain << "other";
+        QTest::newRow("through ..") << QStringList{"other/"} << station << "~/station/other/.." << "" << plain
+                                    << "other";
         QTest::newRow("/opt below a DESTDIR")
-            << QStringList{"containerd/", "google/", "vendor/", "zz/"} << "~/destdir/opt" << "/opt"
-            << "~/destdir" << QStringList{};
-        QTest::newRow("the demo set") << QStringList{"other/"} << station << station << "" << demo;
+            << QStringList{"tools/", "backup/", "scripts/", "zz/"} << "~/destdir/opt" << "/opt" << "~/destdir"
+            << plain << "backup, scripts, tools, ...";
+        QTest::newRow("the demo set") << QStringList{"other/"} << station << station << "" << demo << "other";
     }
     void aFolderOfOtherEntriesIsRefused() {
         QFETCH(QStringList, entries);
@@ -363,9 +366,11 @@ private slots:
         QFETCH(QString, prefix);
         QFETCH(QString, destdir);
         QFETCH(QStringList, extra);
+        QFETCH(QString, named);
         Station station;
         const auto here = [&station](const QString& path) {
-            return path.startsWith("~/") ? station.path(path.sliced(2).toStdString()) : fs::path(path.toStdString());
+            return path.startsWith("~/") ? station.path(path.sliced(2).toStdString())
+                                         : fs::path(path.toStdString());
         };
         // Everything below the test's own folder but the install's output.
         const auto everything = [&station] {
@@ -385,9 +390,10 @@ private slots:
                 .simplified(); // the text comes wrapped
 
         const QString folder = QString::fromStdString(fs::canonical(here(holder)).string());
-        QVERIFY2(said.contains(folder + " holds entries of its own (") && said.contains(") and is no station"),
+        QVERIFY2(said.contains(folder + " holds entries of its own (" + named +
+                               ") and is no station (it has no app/Fendra6Rls): install the station into a "
+                               "folder of its own, for example --prefix /opt/fendra"),
                  qPrintable(said));
-        QVERIFY2(said.contains("a folder of its own, for example --prefix /opt/fendra"), qPrintable(said));
         QCOMPARE(shown(everything()), shown(before));
     }
 
@@ -409,9 +415,11 @@ private slots:
             << QStringList{"app/Fendra6Rls.log", "Config/hwconfig.xml", "Language/", "Kernel/", "Products/TK100/",
                            "Images/Jpg/"}
             << "station" << false;
-        QTest::newRow("the maker's data before the program") << QStringList{"Config/hwconfig.xml"} << "station" << false;
+        QTest::newRow("the maker's data before the program")
+            << QStringList{"Config/hwconfig.xml"} << "station" << false;
         QTest::newRow("the demo set into an empty folder") << QStringList{} << "station" << true;
-        QTest::newRow("the demo set into a station") << QStringList{"app/Fendra6Rls", "notes.txt"} << "station" << true;
+        QTest::newRow("the demo set into a station")
+            << QStringList{"app/Fendra6Rls", "notes.txt"} << "station" << true;
     }
     void aFolderOfTheStationsOwnInstalls() {
         QFETCH(QStringList, entries);
