@@ -12,10 +12,11 @@ endif()
 
 # Folders and the demo set are laid out by steps of our own: install(DIRECTORY)
 # would make folders with the installer's umask and reset the modes of folders an
-# administrator set. Shared trees are refused before anything is installed.
+# administrator set. Shared trees and folders of other entries are refused before
+# anything is installed, the demo set's install included.
 install(CODE "
   include(\"${CMAKE_CURRENT_LIST_DIR}/StationInstallSteps.cmake\")
-  fendra_refuse_shared_tree(\"\${CMAKE_INSTALL_PREFIX}\")"
+  fendra_refuse_foreign_prefix(\"\${CMAKE_INSTALL_PREFIX}\" \"$<TARGET_FILE_NAME:Fendra6Rls>\")"
   ALL_COMPONENTS)
 install(CODE "
   foreach(folder app Config Language Kernel Products Images/Jpg)

@@ -3,16 +3,42 @@
 # runs at install time, with the installer's umask.
 
 # The program finds its data beside app/: in a shared tree such as /usr/local, app/,
-# Config/ and the rest would land at the tree's top, among everybody's files.
-function(fendra_refuse_shared_tree prefix)
+# Config/ and the rest would land at the tree's top, among everybody's files; in a
+# folder of other entries (/opt, /srv, /home ...) among that folder's own. So a
+# prefix must be a shared tree's never, and hold nothing but a station: missing or
+# empty, a station already (its program in app/, whatever the administrator added
+# beside it), or the station's own folders alone (a station whose program was
+# removed, or one its administrator started with the maker's data). That last is
+# looked at where this install writes, below DESTDIR; the shared trees are refused
+# below any DESTDIR, as the staged tree is meant for them.
+function(fendra_refuse_foreign_prefix prefix program)
+  set(elsewhere "install the station into a folder of its own, for example --prefix /opt/fendra")
   if(prefix STREQUAL "")
     set(prefix /) # the install script takes a prefix's last "/" off
   endif()
   file(REAL_PATH "${prefix}" real)
   string(REGEX REPLACE "(.)/+$" "\\1" real "${real}")
   if(real MATCHES "^/(usr(/local)?)?$")
-    message(FATAL_ERROR "${real} is a shared tree, not a station's folder: install the station "
-                        "into a folder of its own, for example --prefix /opt/fendra")
+    message(FATAL_ERROR "${real} is a shared tree, not a station's folder: ${elsewhere}")
+  endif()
+
+  file(REAL_PATH "$ENV{DESTDIR}${prefix}" written)
+  if(EXISTS "${written}/app/${program}" OR IS_SYMLINK "${written}/app/${program}")
+    return()
+  endif()
+  string(REGEX REPLACE "([][*?])" "[\\1]" literal "${written}") # its name is no pattern
+  file(GLOB entries RELATIVE "${written}" "${literal}/*")
+  list(REMOVE_ITEM entries app Config Language Kernel Products Images)
+  if(entries)
+    list(SORT entries)
+    list(LENGTH entries count)
+    list(SUBLIST entries 0 3 shown)
+    list(JOIN shown ", " shown)
+    if(count GREATER 3)
+      string(APPEND shown ", ...")
+    endif()
+    message(FATAL_ERROR "${written} holds entries of its own (${shown}) and is no station "
+                        "(it has no app/${program}): ${elsewhere}")
   endif()
 endfunction()
 

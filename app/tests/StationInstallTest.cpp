@@ -34,11 +34,17 @@ struct Program {
 
 // Every entry below a folder by its path relative to it: a folder, or a file's
 // size, with its modification time, so that a file written back unchanged or
-// made and removed again (which touches its folder) is seen as well.
+// made and removed again (which touches its folder) is seen as well; a link to a
+// folder by what it names.
 std::map<std::string, std::string> listing(const fs::path& root) {
     std::map<std::string, std::string> entries;
     if (!fs::exists(root)) return entries;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_symlink() && entry.is_directory()) {
+            entries[fs::relative(entry.path(), root).string()] =
+                "link to " + fs::read_symlink(entry.path()).string();
+            continue;
+        }
         const bool folder = entry.is_directory() && !entry.is_symlink();
         entries[fs::relative(entry.path(), root).string()] =
             (folder ? std::string("folder") : std::to_string(entry.file_size()) + " bytes") + " @" +
@@ -105,6 +111,29 @@ std::set<std::string> stationEntries() {
                                   "Products", "Images", "Images/Jpg"};
     if (FENDRA_LAUNCHERS_BUILT) entries.insert({"app/Kaldis.exe", "app/Ombrin.exe"});
     return entries;
+}
+
+// Whether two files hold the same bytes, read in one piece each: a program built
+// with the sanitizers is too large to read a character at a time.
+bool sameBytes(const fs::path& one, const fs::path& other) {
+    const auto bytes = [](const fs::path& path) {
+        std::error_code absent;
+        const auto size = fs::file_size(path, absent);
+        if (absent) return std::string();
+        std::string content(size, '\0');
+        std::ifstream(path, std::ios::binary).read(content.data(), static_cast<std::streamsize>(content.size()));
+        return content;
+    };
+    return bytes(one) == bytes(other);
+}
+
+// Entries below a folder, each file holding its own name; a name ending in "/" is a folder.
+void makeEntries(const fs::path& root, const QStringList& entries) {
+    for (const QString& entry : entries) {
+        const fs::path path = root / entry.toStdString();
+        fs::create_directories(entry.endsWith('/') ? path : path.parent_path());
+        if (!entry.endsWith('/')) std::ofstream(path, std::ios::binary) << entry.toStdString();
+    }
 }
 
 // A station's folder and, apart from it, the folders a user's run could write to.
@@ -283,7 +312,7 @@ private slots:
                      QString::fromStdString(folder + ": " + octal(mode)));
         for (const char* folder : {"app", "Config", "Products"})
             QCOMPARE(groupOf(station.prefix() / folder), gid_t(65534));
-        QVERIFY(fileText(station.program()) == fileText(buildTree / "app/Fendra6Rls"));
+        QVERIFY(sameBytes(station.program(), buildTree / "app/Fendra6Rls"));
     }
 
     // A shared tree would get app/, Config/ and the rest at its top: it is refused
@@ -299,6 +328,118 @@ private slots:
         }
         QCOMPARE(station.installInto("/usr/local/fendra", destdir.string()), QString());
         QVERIFY(fs::exists(destdir / "usr/local/fendra/app/Fendra6Rls"));
+    }
+
+    // A folder of other entries (/opt, /srv, /home ...) would get the station among
+    // them: it is refused before anything is installed, by whatever name it is
+    // reached, below a DESTDIR as well, and for the demo set too. "~" is the test's
+    // own folder, where "link" names the station's folder.
+    void aFolderOfOtherEntriesIsRefused_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("holder"); // the folder the entries are made in
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("destdir");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("named"); // the entries the refusal names
+        const QString station = "~/station";
+        const QStringList plain;
+        const QStringList demo{"--component", "demo"};
+        QTest::newRow("another folder") << QStringList{"other/"} << station << station << "" << plain << "other";
+        QTest::newRow("a file") << QStringList{"notes.txt"} << station << station << "" << plain << "notes.txt";
+        QTest::newRow("a hidden folder") << QStringList{".cache/"} << station << station << "" << plain << ".cache";
+        QTest::newRow("the station's folders and another")
+            << QStringList{"Config/hwconfig.xml", "Kernel/", "app/", "other/"} << station << station << "" << plain
+            << "other";
+        QTest::newRow("another program's app folder")
+            << QStringList{"app/other-program", "bin/"} << station << station << "" << plain << "bin";
+        QTest::newRow("through a link") << QStringList{"other/"} << station << "~/link" << "" << plain << "other";
+        QTest::newRow("through ..") << QStringList{"other/"} << station << "~/station/other/.." << "" << plain
+                                    << "other";
+        QTest::newRow("/opt below a DESTDIR")
+            << QStringList{"tools/", "backup/", "scripts/", "zz/"} << "~/destdir/opt" << "/opt" << "~/destdir"
+            << plain << "backup, scripts, tools, ...";
+        QTest::newRow("the demo set") << QStringList{"other/"} << station << station << "" << demo << "other";
+    }
+    void aFolderOfOtherEntriesIsRefused() {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, holder);
+        QFETCH(QString, prefix);
+        QFETCH(QString, destdir);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, named);
+        Station station;
+        const auto here = [&station](const QString& path) {
+            return path.startsWith("~/") ? station.path(path.sliced(2).toStdString())
+                                         : fs::path(path.toStdString());
+        };
+        // Everything below the test's own folder but the install's output.
+        const auto everything = [&station] {
+            auto entries = listing(station.path("."));
+            std::erase_if(entries, [](const auto& entry) { return entry.first.starts_with("output"); });
+            return entries;
+        };
+        fs::create_directory_symlink(station.prefix(), station.path("link"));
+        makeEntries(here(holder), entries);
+        const auto before = everything();
+        std::vector<std::string> arguments;
+        for (const QString& argument : extra)
+            arguments.push_back(argument.toStdString());
+
+        const QString said =
+            station.installInto(here(prefix).string(), destdir.isEmpty() ? "" : here(destdir).string(), arguments)
+                .simplified(); // the text comes wrapped
+
+        const QString folder = QString::fromStdString(fs::canonical(here(holder)).string());
+        QVERIFY2(said.contains(folder + " holds entries of its own (" + named +
+                               ") and is no station (it has no app/Fendra6Rls): install the station into a "
+                               "folder of its own, for example --prefix /opt/fendra"),
+                 qPrintable(said));
+        QCOMPARE(shown(everything()), shown(before));
+    }
+
+    // A folder that holds nothing but a station takes the install: missing, empty,
+    // a station (whatever its administrator added beside it), or the station's own
+    // folders without the program (removed, or not installed yet after the maker's
+    // data). What it held stays.
+    void aFolderOfTheStationsOwnInstalls_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("prefix"); // below the test's own folder
+        QTest::addColumn<bool>("demo");
+        QTest::newRow("missing") << QStringList{} << "stations/line1" << false;
+        QTest::newRow("empty") << QStringList{} << "station" << false;
+        QTest::newRow("a station") << QStringList{"app/Fendra6Rls", "app/progRep.txt", "Config/Fendra.ini"}
+                                   << "station" << false;
+        QTest::newRow("a station with its administrator's entries")
+            << QStringList{"app/Fendra6Rls", "backup/Fendra.ini", "notes.txt", "lost+found/"} << "station" << false;
+        QTest::newRow("a station whose program was removed")
+            << QStringList{"app/Fendra6Rls.log", "Config/hwconfig.xml", "Language/", "Kernel/", "Products/TK100/",
+                           "Images/Jpg/"}
+            << "station" << false;
+        QTest::newRow("the maker's data before the program")
+            << QStringList{"Config/hwconfig.xml"} << "station" << false;
+        QTest::newRow("the demo set into an empty folder") << QStringList{} << "station" << true;
+        QTest::newRow("the demo set into a station")
+            << QStringList{"app/Fendra6Rls", "notes.txt"} << "station" << true;
+    }
+    void aFolderOfTheStationsOwnInstalls() {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, prefix);
+        QFETCH(bool, demo);
+        Station station;
+        const fs::path folder = station.path(prefix.toStdString());
+        makeEntries(folder, entries);
+
+        QCOMPARE(station.installInto(folder.string(), "", demo ? std::vector<std::string>{"--component", "demo"}
+                                                               : std::vector<std::string>{}),
+                 QString());
+
+        const char* installed = demo ? "Config/hwconfig.xml" : "app/Fendra6Rls";
+        QVERIFY(sameBytes(folder / installed, buildTree / installed));
+        for (const QString& entry : entries)
+            if (entry != QLatin1String(installed))
+                QVERIFY2(entry.endsWith('/') ? fs::is_directory(folder / entry.toStdString())
+                                             : fileText(folder / entry.toStdString()) == entry.toStdString(),
+                         qPrintable(entry));
     }
 
     // The README's walk-through: a production download into the demo controller
