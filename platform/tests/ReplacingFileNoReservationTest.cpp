@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <fcntl.h>
 #include <filesystem>
@@ -28,32 +29,42 @@ struct NoReservationCase {
     const char* name;
     unsigned blockSize;
     std::size_t oldSize;
-    // How many of the old file's first bytes are a hole, which reads as zeros
-    // but holds no block.
-    std::size_t oldHole;
+    // Where the old file has a hole, which reads as zeros but holds no block:
+    // its first byte and the first past it.
+    std::size_t holeFrom;
+    std::size_t holeTo;
     std::size_t freshSize;
     unsigned long freeBlocks;
     const char* reason; // "" when written
+    // The old file's mode: one the operator may write but not read cannot
+    // have its old bytes read beforehand.
+    mode_t mode = 0666;
 };
 
 // The exact counts: 300 KiB takes 300 data blocks of 1 KiB and 3 index blocks
 // (one for the single indirect range, two for the double), and 75 of 4 KiB and
 // one index block; the old 20 bytes hold one data block.
 const NoReservationCase noReservationCases[] = {
-    {"1 KiB blocks, old file a little smaller, disk full", 1024, 255 * KiB, 0, 256 * KiB, 0, full},
-    {"1 KiB blocks, old file much smaller, room for the data but not its index blocks", 1024, 20, 0, 300 * KiB,
+    {"1 KiB blocks, old file a little smaller, disk full", 1024, 255 * KiB, 0, 0, 256 * KiB, 0, full},
+    {"1 KiB blocks, old file much smaller, room for the data but not its index blocks", 1024, 20, 0, 0, 300 * KiB,
      301, full},
-    {"1 KiB blocks, old file much smaller, room to the last index block", 1024, 20, 0, 300 * KiB, 302, ""},
-    {"1 KiB blocks, old file larger, disk full", 1024, 300 * KiB, 0, 256 * KiB, 0, ""},
-    {"1 KiB blocks, old file larger but with a hole, disk full", 1024, 300 * KiB, 200 * KiB, 256 * KiB, 0, full},
-    {"1 KiB blocks, room", 1024, 255 * KiB, 0, 256 * KiB, 1000, ""},
-    {"4 KiB blocks, old file a little smaller, disk full", 4096, 100 * KiB, 0, 104 * KiB, 0, full},
-    {"4 KiB blocks, old file much smaller, room for the data but not its index block", 4096, 20, 0, 300 * KiB, 74,
+    {"1 KiB blocks, old file much smaller, room to the last index block", 1024, 20, 0, 0, 300 * KiB, 302, ""},
+    {"1 KiB blocks, old file larger, disk full", 1024, 300 * KiB, 0, 0, 256 * KiB, 0, ""},
+    {"1 KiB blocks, old file larger but with a hole, disk full", 1024, 300 * KiB, 100 * KiB, 200 * KiB, 256 * KiB, 0,
      full},
-    {"4 KiB blocks, old file much smaller, room to the last index block", 4096, 20, 0, 300 * KiB, 75, ""},
-    {"4 KiB blocks, old file larger, disk full", 4096, 300 * KiB, 0, 256 * KiB, 0, ""},
-    {"4 KiB blocks, old file larger but with a hole, disk full", 4096, 300 * KiB, 200 * KiB, 256 * KiB, 0, full},
-    {"4 KiB blocks, room", 4096, 100 * KiB, 0, 104 * KiB, 200, ""},
+    {"1 KiB blocks, room", 1024, 255 * KiB, 0, 0, 256 * KiB, 1000, ""},
+    {"1 KiB blocks, old file a little smaller and not readable, disk full", 1024, 255 * KiB, 0, 0, 256 * KiB, 0, full,
+     0222},
+    {"4 KiB blocks, old file a little smaller, disk full", 4096, 100 * KiB, 0, 0, 104 * KiB, 0, full},
+    {"4 KiB blocks, old file much smaller, room for the data but not its index block", 4096, 20, 0, 0, 300 * KiB, 74,
+     full},
+    {"4 KiB blocks, old file much smaller, room to the last index block", 4096, 20, 0, 0, 300 * KiB, 75, ""},
+    {"4 KiB blocks, old file larger, disk full", 4096, 300 * KiB, 0, 0, 256 * KiB, 0, ""},
+    {"4 KiB blocks, old file larger but with a hole, disk full", 4096, 300 * KiB, 100 * KiB, 200 * KiB, 256 * KiB, 0,
+     full},
+    {"4 KiB blocks, room", 4096, 100 * KiB, 0, 0, 104 * KiB, 200, ""},
+    {"4 KiB blocks, old file much smaller and not readable, one block short", 4096, 20, 0, 0, 300 * KiB, 74, full,
+     0222},
 };
 
 std::string contentOf(const fs::path& path) {
@@ -70,11 +81,13 @@ std::string patterned(std::size_t size) {
 }
 
 // The old file, its hole left unwritten.
-bool writeOld(const fs::path& path, const std::string& old, std::size_t hole) {
+bool writeOld(const fs::path& path, const std::string& old, std::size_t holeFrom, std::size_t holeTo) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    const std::size_t rest = old.size() - hole;
-    const bool written = ::pwrite(fd, old.data() + hole, rest, static_cast<off_t>(hole)) == static_cast<ssize_t>(rest);
+    const auto put = [&](std::size_t from, std::size_t to) {
+        return ::pwrite(fd, old.data() + from, to - from, static_cast<off_t>(from)) == static_cast<ssize_t>(to - from);
+    };
+    const bool written = put(0, holeFrom) && put(holeTo, old.size());
     return ::close(fd) == 0 && written;
 }
 
@@ -102,11 +115,13 @@ TEST(ReplacingFile, WithoutReservationAWriteInPlaceIsWholeOrNothing) {
         const fs::path folder = disk.path() / "folder";
         const fs::path target = folder / "settings";
         fs::create_directories(folder);
-        const std::string old = std::string(c.oldHole, '\0') + patterned(c.oldSize - c.oldHole);
-        ASSERT_TRUE(writeOld(target, old, c.oldHole));
+        std::string old = patterned(c.oldSize);
+        old.replace(c.holeFrom, c.holeTo - c.holeFrom, c.holeTo - c.holeFrom, '\0');
+        ASSERT_TRUE(writeOld(target, old, c.holeFrom, c.holeTo));
         testing_support::shareWithOtherUser(dir.path());
         const uid_t writer = testing_support::runningAsRoot() ? testing_support::otherUserId : ::geteuid();
         ASSERT_EQ(::chown(target.c_str(), writer, static_cast<gid_t>(-1)), 0);
+        ::chmod(target.c_str(), c.mode);
         ::chmod(folder.c_str(), 0555);
         ASSERT_TRUE(disk.fill(c.freeBlocks)) << disk.freeBlocks() << " blocks free";
         struct stat before {};
