@@ -64,6 +64,33 @@ Error reserve(int fd, std::size_t size) {
     return {};
 }
 
+// Gives every hole of the file before end, where the new bytes will go, a
+// block of the zeros it reads as already: not one byte changes, and writing over
+// it later takes no new block. No error, or the error; filled counts the zeros
+// written. A system that cannot tell holes counts none: the old bytes kept
+// beforehand serve there.
+Error fillHoles(int fd, std::size_t end, std::size_t& filled) {
+    static const std::vector<char> zeros(65536, '\0');
+    filled = 0;
+    auto from = static_cast<off_t>(0);
+    while (static_cast<std::size_t>(from) < end) {
+        const off_t hole = ::lseek(fd, from, SEEK_HOLE);
+        if (hole < 0 || static_cast<std::size_t>(hole) >= end) return {};
+        const off_t data = ::lseek(fd, hole, SEEK_DATA);
+        const std::size_t holeEnd = data < 0 ? end : std::min(static_cast<std::size_t>(data), end);
+        for (auto at = static_cast<std::size_t>(hole); at < holeEnd;) {
+            std::size_t written = 0;
+            const Error error =
+                writeAt(fd, zeros.data(), std::min(zeros.size(), holeEnd - at), static_cast<off_t>(at), written);
+            filled += written;
+            if (error) return error;
+            at += written;
+        }
+        from = static_cast<off_t>(holeEnd);
+    }
+    return {};
+}
+
 // After a failure: the old bytes back over the first written bytes, whose
 // blocks are the file's now, so this takes none; then the file cut to its old
 // size, which gives back any block the growth took.
@@ -74,6 +101,38 @@ void putBack(int fd, const std::optional<std::vector<char>>& old, std::size_t wr
     }
     ::ftruncate(fd, static_cast<off_t>(oldSize));
     ::fsync(fd);
+}
+
+// Takes every block the content needs before an old byte changes: the holes
+// the new bytes will cover and the growth past the old end, synced. No error,
+// or the error, after which the file is cut back to its old size, byte for
+// byte as it was.
+Error takeNewBlocks(int fd, const char* bytes, std::size_t size, std::size_t oldSize) {
+    std::size_t filled = 0;
+    Error error = fillHoles(fd, std::min(size, oldSize), filled);
+    std::size_t grown = 0;
+    if (!error && size > oldSize)
+        error = writeAt(fd, bytes + oldSize, size - oldSize, static_cast<off_t>(oldSize), grown);
+    if (!error && filled + grown > 0) error = synced(fd);
+    if (error) putBack(fd, std::nullopt, 0, oldSize);
+    return error;
+}
+
+// The new bytes over the old length, on the file's own blocks, then the file
+// cut to the content's length, only once they are on disk, as the old bytes
+// may have to come back: where the system could not tell a hole, or tells a
+// failure only at the sync (NFS), they are put back. No error, or the error.
+Error overwrite(int fd, const char* bytes, std::size_t size, std::size_t oldSize,
+                const std::optional<std::vector<char>>& old) {
+    std::size_t written = 0;
+    Error error = writeAt(fd, bytes, std::min(size, oldSize), 0, written);
+    if (!error) error = synced(fd);
+    if (!error && size < oldSize && ::ftruncate(fd, static_cast<off_t>(size)) != 0) error = lastError();
+    if (error) {
+        putBack(fd, old, written, oldSize);
+        return error;
+    }
+    return size < oldSize ? synced(fd) : Error();
 }
 
 } // namespace
@@ -102,29 +161,8 @@ Error writeInPlace(const std::string& path, const char* bytes, std::size_t size)
     std::optional<std::vector<char>> old;
     if (const Error error = keepOldBytes(fd, oldSize, old)) return error;
     if (const Error error = reserve(fd, size)) return error;
-
-    // The growth first, the only part that takes new blocks: where it fails,
-    // not one old byte has changed.
-    if (size > oldSize) {
-        std::size_t grown = 0;
-        Error error = writeAt(fd, bytes + oldSize, size - oldSize, static_cast<off_t>(oldSize), grown);
-        if (!error) error = synced(fd);
-        if (error) {
-            putBack(fd, std::nullopt, 0, oldSize);
-            return error;
-        }
-    }
-    // Then the old length, on the file's own blocks; a shorter content cuts it
-    // only once the new bytes are on disk, as the old ones may have to come back.
-    std::size_t written = 0;
-    Error error = writeAt(fd, bytes, std::min(size, oldSize), 0, written);
-    if (!error) error = synced(fd);
-    if (!error && size < oldSize && ::ftruncate(fd, static_cast<off_t>(size)) != 0) error = lastError();
-    if (error) {
-        putBack(fd, old, written, oldSize);
-        return error;
-    }
-    if (size < oldSize) error = synced(fd);
+    if (const Error error = takeNewBlocks(fd, bytes, size, oldSize)) return error;
+    Error error = overwrite(fd, bytes, size, oldSize, old);
     if (const Error closed = file.close(); !error) error = closed;
     return error;
 }

@@ -18,12 +18,13 @@ std::error_code writeAt(int fd, const char* bytes, std::size_t size, off_t offse
 // - where the file system reserves space, the content's space is reserved
 //   before anything is written, and nothing later runs out;
 // - where it cannot (ext2, ext3 without extents, NFSv3), whatever the free
-//   space and whoever else takes it meanwhile: the part past the old end is
-//   written first and synced, since only growth takes new blocks, and a growth
-//   that fails is cut back to the old size, the old bytes untouched. Then the
-//   old length is overwritten, which takes no new block unless the old file had
-//   holes; should that fail all the same, the old bytes, read beforehand where
-//   the user may read the file, are written back where the new ones went.
+//   space and whoever else takes it meanwhile: every new block is taken first
+//   and synced, the growth past the old end and the old file's holes (filled
+//   with the zeros they read as), so a failure there is cut back to the old
+//   size with not one old byte changed. Then the old length is overwritten on
+//   the file's own blocks; should that fail all the same (an error the system
+//   tells only at the sync, a hole it could not tell), the old bytes, read
+//   beforehand where the user may read the file, go back where new ones went.
 // No error, or the system's reason ("No space left on device").
 std::error_code writeInPlace(const std::string& path, const char* bytes, std::size_t size);
 

@@ -62,6 +62,8 @@ const NoReservationCase noReservationCases[] = {
     {"4 KiB blocks, old file larger, disk full", 4096, 300 * KiB, 0, 0, 256 * KiB, 0, ""},
     {"4 KiB blocks, old file larger but with a hole, disk full", 4096, 300 * KiB, 100 * KiB, 200 * KiB, 256 * KiB, 0,
      full},
+    {"4 KiB blocks, old file larger with a hole and not readable, disk full", 4096, 300 * KiB, 100 * KiB, 200 * KiB,
+     256 * KiB, 0, full, 0222},
     {"4 KiB blocks, room", 4096, 100 * KiB, 0, 0, 104 * KiB, 200, ""},
     {"4 KiB blocks, old file much smaller and not readable, one block short", 4096, 20, 0, 0, 300 * KiB, 74, full,
      0222},
@@ -103,8 +105,8 @@ std::string changedBytes(const std::string& seen, const std::string& old) {
 
 // Whatever the free space, the block size and the old file's size, the write is
 // whole or the old file is byte for byte as it was, with the system's reason:
-// only growth takes new blocks, and it goes first; an old file with a hole takes
-// blocks where it is overwritten too, and its old bytes come back.
+// every new block the content takes, for its growth or in the old file's holes,
+// is taken before an old byte changes, readable file or not.
 TEST(ReplacingFile, WithoutReservationAWriteInPlaceIsWholeOrNothing) {
     if (const std::string why = testing_support::whyModesCannotCount(); !why.empty()) GTEST_SKIP() << why;
     for (const NoReservationCase& c : noReservationCases) {

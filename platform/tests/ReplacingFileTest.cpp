@@ -533,6 +533,37 @@ TEST(ReplacingFile, ASizeLimitRefusesLargerContentBeforeAnyWrite) {
     }
 }
 
+// A failure the system tells only when the file is synced, as NFS does: the
+// old bytes come back over the new ones, the growth is cut back, and the file
+// is as it was, written in place.
+TEST(ReplacingFile, AFailureToldAtTheSyncPutsTheOldBytesBack) {
+    for (const auto& [how, oldSize, freshSize] :
+         {std::tuple{"shorter content", 3000, 100}, std::tuple{"content as long", 3000, 3000},
+          std::tuple{"longer content", 100, 3000}}) {
+        SCOPED_TRACE(how);
+        testing_support::TempDir dir;
+        const fs::path folder = dir.path() / "folder";
+        const fs::path target = folder / "settings";
+        fs::create_directories(folder);
+        std::string old(static_cast<std::size_t>(oldSize), 'o');
+        old.back() = 'x';
+        std::ofstream(target, std::ios::binary) << old;
+        forceInPlace(folder, target);
+        struct stat before {};
+        ::stat(target.c_str(), &before);
+
+        EXPECT_EXIT(writeWithCallsRefused(target.string(), {{{SYS_fsync, SYS_fdatasync}, EIO}},
+                                          std::string(static_cast<std::size_t>(freshSize), 'n')),
+                    testing::ExitedWithCode(0), "\\[Input/output error\\]");
+        ::chmod(folder.c_str(), 0777);
+        EXPECT_TRUE(contentOf(target) == old) << "the old file is no longer as it was";
+        struct stat after {};
+        ::stat(target.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+}
+
 // A file system that cannot reserve space (ext2, vfat, NFSv3), seen here on a
 // small disk whose reservations are refused: an in-place write goes through
 // where the free space holds the content; where it does not, the growth fails
