@@ -47,9 +47,10 @@ FolderMark folderMarkOf(const std::string& path) {
     return mark;
 }
 
-// Why the file at resolved, its last name marked as a folder's, is no file to
-// write, as the system says it: a folder, or a name that does not exist yet
-// ("newdir/"), is one; anything else is not one.
+// Why resolved, its last name marked as a folder's, is no file to write, as
+// the system says it: EISDIR for a folder or for a missing name followed by "/"
+// ("newdir/"), ENOENT for a missing name with a "." to look up in it, ENOTDIR
+// for anything else.
 int folderMarkRefusal(const std::string& resolved, FolderMark mark) {
     struct stat info {};
     if (::lstat(resolved.c_str(), &info) != 0) return errno == ENOENT && mark == FolderMark::Slash ? EISDIR : errno;

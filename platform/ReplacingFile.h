@@ -20,8 +20,8 @@ namespace platform {
 //   folder, an owner, group or attribute the temporary cannot take) over the
 //   existing file in place, so that a full disk leaves the old content as it
 //   was: once the space the content needs is reserved, or where the file system
-//   cannot reserve space, growth first and the old bytes put back on a failure
-//   (InPlaceWrite.h); a shared file stays shared;
+//   cannot reserve space, once every new block is taken, the old bytes put back
+//   on a later failure (InPlaceWrite.h); a shared file stays shared;
 // - a target the user may not write, or with no write bit at all (root
 //   included), or that is no regular file (a folder, FIFO, device or socket),
 //   is never replaced: the object is refused with the reason;
