@@ -76,7 +76,7 @@ public:
         entered.insert(start.id());
         push(std::move(start));
         enterOwnTree();
-        followLinks();
+        enterThroughLinks();
     }
 
 private:
@@ -111,7 +111,7 @@ private:
 
     // The second round: the links of the top folder and of the folders the first
     // round entered below it, theirs before the top folder's own.
-    void followLinks() {
+    void enterThroughLinks() {
         linksFollowed.insert(levels.back().id);
         const std::vector<FolderEntry> entries = entriesOf(*topFolder());
         for (const bool links : {false, true}) {
@@ -124,7 +124,7 @@ private:
                     // Only where the first round entered it: each folder's links are followed once.
                     if (folder.isOpen() && entered.contains(folder.id()) && !linksFollowed.contains(folder.id())) {
                         push(std::move(folder));
-                        followLinks();
+                        enterThroughLinks();
                         levels.pop_back();
                     }
                 } else if (!folder.isOpen()) {
@@ -132,7 +132,7 @@ private:
                 } else if (entered.insert(folder.id()).second) {
                     push(std::move(folder));
                     enterOwnTree();
-                    followLinks();
+                    enterThroughLinks();
                     levels.pop_back();
                 }
                 leave();

@@ -1,5 +1,6 @@
 #include "FilePath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -20,6 +21,40 @@ void pushNames(std::deque<std::string>& names, const std::string& path) {
         start = slash + 1;
     }
     names.insert(names.begin(), found.begin(), found.end());
+}
+
+// What follows a path's last name and makes it a folder's: nothing, a "/"
+// ("newdir/") or a "." ("file/.", "file/./"). Ordered as the system weighs
+// them for a name that does not exist: a "." must be looked up in it.
+enum class FolderMark { None, Slash, Dot };
+
+FolderMark folderMarkOf(const std::string& path) {
+    FolderMark mark = FolderMark::None;
+    std::size_t end = path.size();
+    while (end > 0) {
+        const std::size_t slash = path.rfind('/', end - 1);
+        const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+        const std::string name = path.substr(start, end - start);
+        if (name == ".")
+            mark = FolderMark::Dot;
+        else if (!name.empty())
+            break;
+        else if (mark == FolderMark::None)
+            mark = FolderMark::Slash;
+        if (slash == std::string::npos) break;
+        end = slash;
+    }
+    return mark;
+}
+
+// Why resolved, its last name marked as a folder's, is no file to write, as
+// the system says it: EISDIR for a folder or for a missing name followed by "/"
+// ("newdir/"), ENOENT for a missing name with a "." to look up in it, ENOTDIR
+// for anything else.
+int folderMarkRefusal(const std::string& resolved, FolderMark mark) {
+    struct stat info {};
+    if (::lstat(resolved.c_str(), &info) != 0) return errno == ENOENT && mark == FolderMark::Slash ? EISDIR : errno;
+    return S_ISDIR(info.st_mode) ? EISDIR : ENOTDIR;
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
@@ -49,12 +84,6 @@ std::string folderOf(const std::string& path) {
 
 int followLinks(std::string& path) {
     if (path.empty()) return ENOENT;
-    // A name ending in a slash names a folder: never a file to write.
-    if (path.size() > 1 && path.back() == '/') {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? EISDIR : errno;
-        return S_ISDIR(info.st_mode) ? EISDIR : ENOTDIR;
-    }
     constexpr int mostLinks = 40;
     int followed = 0;
     // Taken name by name; the folders up to here hold no link, so ".." is the
@@ -62,6 +91,9 @@ int followLinks(std::string& path) {
     std::string resolved = path.front() == '/' ? "/" : "";
     std::deque<std::string> names;
     pushNames(names, path);
+    // A "/" or "." after the last name, given or in a link the last name leads
+    // through, names a folder: never a file to write.
+    FolderMark mark = folderMarkOf(path);
     while (!names.empty()) {
         const std::string next = joined(resolved, names.front());
         names.pop_front();
@@ -87,11 +119,14 @@ int followLinks(std::string& path) {
         if (length == 0) return ENOENT;
         if (static_cast<std::size_t>(length) == sizeof named) return ENAMETOOLONG;
         const std::string target(named, static_cast<std::size_t>(length));
+        if (names.empty()) mark = std::max(mark, folderMarkOf(target));
         // A relative link names a file beside the link.
         if (target.front() == '/') resolved.assign(1, '/');
         pushNames(names, target);
     }
-    path = resolved.empty() ? "." : resolved;
+    if (resolved.empty()) resolved = ".";
+    if (mark != FolderMark::None) return folderMarkRefusal(resolved, mark);
+    path = resolved;
     return 0;
 }
 

@@ -14,7 +14,11 @@ std::string folderOf(const std::string& path);
 // sticky folder that everyone may write, owned by neither this user nor the
 // folder's owner. That link could point a file this program writes at any file
 // of the user's, root's included: the system's own guard for such links is
-// applied whatever the system's setting and this user's privileges.
+// applied whatever the system's setting and this user's privileges. A last name
+// followed by "/" or "." ("file/.", a link to "newdir/") names a folder, never
+// a file: the system's reason, EISDIR ("Is a directory") for a folder or a
+// missing name (ENOENT where a "." would be looked up in it), ENOTDIR ("Not a
+// directory") for anything else.
 int followLinks(std::string& path);
 
 } // namespace platform

@@ -3,16 +3,15 @@
 #include "Descriptor.h"
 #include "FileAttributes.h"
 #include "FilePath.h"
+#include "InPlaceWrite.h"
 #include "SystemError.h"
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -73,16 +72,42 @@ bool mustWriteInPlace(const std::string& path, const struct stat& info) {
     return folderRefusal(path) || othersFileInStickyFolder(path, info) || !mayTakeOwner(info);
 }
 
-// Why the target named by path (its links followed on return) cannot be
-// replaced, or no error: what the write will find, foreseen without changing
-// anything.
-Error refusal(std::string& path) {
-    if (path.empty()) return systemError(ENOENT);
-    if (const int error = followLinks(path)) return systemError(error);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return errno != ENOENT ? lastError() : folderRefusal(path);
-    // A regular file the user may write can always be written in place.
-    return targetRefusal(path, info);
+// How the content takes the target's place, as one look at it chose.
+enum class Way {
+    // There is no file yet: a temporary made as a plain new file takes its name.
+    NewFile,
+    // A temporary given the file's owner, group, extended attributes and mode
+    // takes its place.
+    ThroughTemporary,
+    // The system rules out a temporary in its place: the file itself is written.
+    InPlace,
+};
+
+// One look at the target: why it cannot be replaced, or else the file its links
+// name, what that file is, and the way to replace it.
+struct Look {
+    Error refused;
+    std::string file;
+    struct stat existing {};
+    Way way = Way::NewFile;
+};
+
+Look lookAt(const std::string& target) {
+    Look look;
+    look.file = target;
+    if (target.empty()) {
+        look.refused = systemError(ENOENT);
+    } else if (const int error = followLinks(look.file)) {
+        look.refused = systemError(error);
+    } else if (::lstat(look.file.c_str(), &look.existing) != 0) {
+        look.refused = errno != ENOENT ? lastError() : folderRefusal(look.file);
+    } else {
+        // A regular file the user may write can always be written in place.
+        look.refused = targetRefusal(look.file, look.existing);
+        if (!look.refused)
+            look.way = mustWriteInPlace(look.file, look.existing) ? Way::InPlace : Way::ThroughTemporary;
+    }
+    return look;
 }
 
 // A write past the file size limit ends the process by SIGXFSZ wherever that
@@ -100,20 +125,6 @@ Error sizeLimitRefusal(std::size_t size) {
 int openFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return fd >= 0 ? fd : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-// No error, or the error of the write that failed.
-Error writeAll(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t done = ::write(fd, bytes, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return lastError();
-        }
-        bytes += done;
-        size -= static_cast<std::size_t>(done);
-    }
-    return {};
 }
 
 // A short name of its own, so that it fits beside a target whose name is as
@@ -141,116 +152,74 @@ int createTemporary(int folder, std::string& name) {
     return -1;
 }
 
-// The content through a temporary file that takes the target's place, given
-// the existing target's owner, group, extended attributes and mode (or a new
-// file's plain mode) before any content. No error, or the error; inPlaceInstead
-// is set where writing in place avoids it: the folder forbids a new file or the
-// rename, or the temporary cannot take the existing target's owner, group,
-// attributes or mode.
-Error replaceThroughTemporary(const std::string& target, const struct stat* existing, const char* bytes,
-                              std::size_t size, bool& inPlaceInstead) {
-    const std::string folderPath = folderOf(target);
+// How a write through a temporary ended: the target replaced; failed, the
+// target as it was; or the temporary refused by a rule its folder or owner
+// sets, which writing the file in place does not meet (a security module or a
+// file system's own rule may refuse what the look could not foresee).
+enum class TemporaryEnd { Replaced, Failed, Refused };
+
+struct TemporaryResult {
+    TemporaryEnd end;
+    Error error;
+};
+
+bool isRuleRefusal(const Error& error) {
+    return error.value() == EACCES || error.value() == EPERM;
+}
+
+// The content through a temporary file that takes the place of the file the
+// look found, given its owner, group, extended attributes and mode (or a new
+// file's plain mode) before any content.
+TemporaryResult writeThroughTemporary(const Look& look, const char* bytes, std::size_t size) {
+    const std::string folderPath = folderOf(look.file);
     Descriptor folder(openFolder(folderPath));
     std::string name;
-    Descriptor temporary(folder.get() >= 0 ? createTemporary(folder.get(), name) : -1);
-    if (temporary.get() < 0) {
-        inPlaceInstead = errno == EACCES || errno == EPERM;
-        return lastError();
+    Descriptor temporary(folder.isOpen() ? createTemporary(folder.get(), name) : -1);
+    if (!temporary.isOpen()) {
+        const Error error = lastError();
+        return {isRuleRefusal(error) ? TemporaryEnd::Refused : TemporaryEnd::Failed, error};
     }
-    Error error = existing ? takeTargetsAttributes(temporary.get(), target, *existing)
-                           : takePlainMode(temporary.get(), folderPath);
-    inPlaceInstead = static_cast<bool>(error);
-    if (!error) error = writeAll(temporary.get(), bytes, size);
+    const auto abandon = [&](TemporaryEnd end, const Error& error) {
+        ::unlinkat(folder.get(), name.c_str(), 0);
+        return TemporaryResult{end, error};
+    };
+    // Whatever keeps the temporary from taking the file's attributes is the
+    // file system's or the owner's rule.
+    if (const Error error = look.way == Way::NewFile ? takePlainMode(temporary.get(), folderPath)
+                                                     : takeTargetsAttributes(temporary.get(), look.file, look.existing))
+        return abandon(TemporaryEnd::Refused, error);
+    std::size_t written = 0;
+    Error error = writeAt(temporary.get(), bytes, size, 0, written);
     if (!error && ::fsync(temporary.get()) != 0) error = lastError();
     if (const Error closed = temporary.close(); !error) error = closed;
-    const std::string targetName = target.substr(target.find_last_of('/') + 1);
-    if (!error && ::renameat(folder.get(), name.c_str(), folder.get(), targetName.c_str()) != 0) {
-        error = lastError();
-        inPlaceInstead = error.value() == EPERM || error.value() == EACCES;
-    }
-    if (error) {
-        ::unlinkat(folder.get(), name.c_str(), 0);
-        return error;
+    if (error) return abandon(TemporaryEnd::Failed, error);
+    const std::string fileName = look.file.substr(look.file.find_last_of('/') + 1);
+    if (::renameat(folder.get(), name.c_str(), folder.get(), fileName.c_str()) != 0) {
+        const Error renaming = lastError();
+        return abandon(isRuleRefusal(renaming) ? TemporaryEnd::Refused : TemporaryEnd::Failed, renaming);
     }
     // Makes the rename itself durable; a failure here does not undo a completed replacement.
     ::fsync(folder.get());
-    return {};
+    return {TemporaryEnd::Replaced, {}};
 }
 
-// Where the file system cannot reserve space (ext2, vfat, NFSv3), its free
-// space must hold what the content needs beyond the blocks the file holds
-// already, and the blocks that index them (one in 256 at most): no error, or
-// ENOSPC.
-Error freeSpaceRefusal(int fd, const struct stat& info, std::size_t size) {
-    struct statvfs disk {};
-    if (::fstatvfs(fd, &disk) != 0) return lastError();
-    const std::uint64_t block = disk.f_frsize ? disk.f_frsize : disk.f_bsize;
-    const std::uint64_t needed = (size + block - 1) / block;
-    const std::uint64_t held = static_cast<std::uint64_t>(info.st_blocks) * 512 / block;
-    if (needed <= held) return {};
-    const std::uint64_t more = needed - held + (needed - held) / 256 + 1;
-    return more <= disk.f_bavail ? Error() : systemError(ENOSPC);
-}
-
-// Reserves the space size bytes need in the file before anything of its old
-// content is touched: no error, or the error (ENOSPC, EDQUOT).
-Error reserve(int fd, const struct stat& info, std::size_t size) {
-    if (size == 0) return {};
-    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
-        if (errno == EOPNOTSUPP) return freeSpaceRefusal(fd, info, size);
-        if (errno != EINTR) return lastError();
-    }
-    return {};
-}
-
-// The content over the existing regular file: reserved, written from the start,
-// cut to its length, synced. Something else may have taken the file's place
-// since it was looked at: opened without waiting, it is looked at again.
-Error writeInPlace(const std::string& target, const char* bytes, std::size_t size) {
-    Descriptor file(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
-    if (file.get() < 0) return lastError();
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return lastError();
-    if (const Error kind = notRegularFileError(info.st_mode)) return kind;
-    Error error = reserve(file.get(), info, size);
-    if (!error) error = writeAll(file.get(), bytes, size);
-    if (!error && ::ftruncate(file.get(), static_cast<off_t>(size)) != 0) error = lastError();
-    if (!error && ::fsync(file.get()) != 0) error = lastError();
-    if (const Error closed = file.close(); !error) error = closed;
-    return error;
-}
-
-// Puts the content in the place of the file the target names: no error, or the
-// reason.
-Error replace(const std::string& named, const char* bytes, std::size_t size) {
-    std::string target = named;
-    if (target.empty()) return systemError(ENOENT);
-    if (const int error = followLinks(target)) return systemError(error);
-    struct stat existing {};
-    if (::lstat(target.c_str(), &existing) != 0) {
-        if (errno != ENOENT) return lastError();
-        if (const Error refused = sizeLimitRefusal(size)) return refused;
-        bool inPlaceInstead = false; // there is no file to write in place
-        return replaceThroughTemporary(target, nullptr, bytes, size, inPlaceInstead);
-    }
-    if (const Error refused = targetRefusal(target, existing)) return refused;
+// Puts the content in the place of the file the look found, by the way it
+// chose: no error, or the reason.
+Error replace(const Look& look, const char* bytes, std::size_t size) {
+    if (look.refused) return look.refused;
     if (const Error refused = sizeLimitRefusal(size)) return refused;
-    // Through a temporary where the system allows it; in place where it does
-    // not, foreseen here or told by the temporary's failure (a security module
-    // or a file system's own rule may refuse what the check could not know).
-    if (!mustWriteInPlace(target, existing)) {
-        bool inPlaceInstead = false;
-        const Error error = replaceThroughTemporary(target, &existing, bytes, size, inPlaceInstead);
-        if (!inPlaceInstead) return error;
-    }
-    return writeInPlace(target, bytes, size);
+    if (look.way == Way::InPlace) return writeInPlace(look.file, bytes, size);
+    const TemporaryResult tried = writeThroughTemporary(look, bytes, size);
+    // An existing file the temporary may not replace is written in place.
+    if (tried.end == TemporaryEnd::Refused && look.way == Way::ThroughTemporary)
+        return writeInPlace(look.file, bytes, size);
+    return tried.error;
 }
 
 } // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target) : target(target) {
-    std::string path = target;
-    if (const Error refused = refusal(path)) {
+    if (const Error refused = lookAt(target).refused) {
         fail(refused);
         return;
     }
@@ -267,10 +236,11 @@ bool ReplacingFile::commit() {
         if (why.empty()) fail(systemError(EBADF));
         return false;
     }
-    // A stream in memory fails only when memory runs out.
+    // A stream in memory fails only when memory runs out. The target is looked
+    // at anew: it may have changed while the content was gathered.
     const Error error = std::fflush(file) != 0 ? lastError()
                         : std::ferror(file)    ? systemError(ENOMEM)
-                                               : replace(target, memory, memorySize);
+                                               : replace(lookAt(target), memory, memorySize);
     discard();
     if (error) fail(error);
     return !error;
@@ -289,16 +259,12 @@ void ReplacingFile::discard() {
 }
 
 std::string ReplacingFile::whyNotReplaceable(const std::string& target) {
-    std::string path = target;
-    const Error refused = refusal(path);
+    const Error refused = lookAt(target).refused;
     return refused ? refused.message() : std::string();
 }
 
 std::string ReplacingFile::writeWhole(const std::string& target, const void* bytes, std::size_t size) {
-    ReplacingFile file(target);
-    if (!file.stream()) return file.reason();
-    // The bytes go as they are; the object's own stream stays unused.
-    const Error error = replace(target, static_cast<const char*>(bytes), size);
+    const Error error = replace(lookAt(target), static_cast<const char*>(bytes), size);
     return error ? error.message() : std::string();
 }
 

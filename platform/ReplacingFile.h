@@ -18,17 +18,18 @@ namespace platform {
 //   never leaves a truncated file behind;
 // - else (a folder the user may not write, another user's file in a sticky
 //   folder, an owner, group or attribute the temporary cannot take) over the
-//   existing file in place, once the space the content needs is reserved, so a
-//   full disk leaves the old content as it was (where the file system cannot
-//   reserve space, once its free space is seen to hold the content); a shared
-//   file stays shared;
+//   existing file in place, so that a full disk leaves the old content as it
+//   was: once the space the content needs is reserved, or where the file system
+//   cannot reserve space, once every new block is taken, the old bytes put back
+//   on a later failure (InPlaceWrite.h); a shared file stays shared;
 // - a target the user may not write, or with no write bit at all (root
 //   included), or that is no regular file (a folder, FIFO, device or socket),
 //   is never replaced: the object is refused with the reason;
 // - a link is written through to the file it names, even one that does not
 //   exist yet; it never becomes a regular file. Links are followed as the
 //   system follows them for this user, its guard for shared sticky folders
-//   included (FilePath.h);
+//   included (FilePath.h); a name whose last part is "/" or ".", given or
+//   reached through a link, names a folder and is refused;
 // - content larger than the file size limit is refused before a byte of it is
 //   written ("File too large").
 // Every failure carries the system's own reason.
@@ -61,7 +62,8 @@ private:
     void fail(const std::error_code& error);
     void discard();
 
-    // The target as named; its links are followed at every look.
+    // The target as named; looked at, its links followed, when the object is
+    // made and again at commit.
     std::string target;
     // The content gathered in memory.
     std::FILE* file = nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -351,7 +352,7 @@ Refusal renames(int error) {
 // A refusal the check could not foresee: where the temporary cannot take the
 // file's place, owner, group, extended attributes or mode, a file the user may
 // write is written in place, once its space is reserved (where the file system
-// cannot reserve any, once its free space holds the content); any other failure
+// cannot reserve any, growth first); any other failure
 // leaves the file as it was. The file's extended attribute stays either way.
 TEST(ReplacingFile, ARefusalWithoutWarningIsWrittenInPlace) {
     const struct {
@@ -405,6 +406,65 @@ TEST(ReplacingFile, AFolderOrAMissingFolderIsNoTarget) {
     }
     EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+namespace {
+
+// Every entry under a folder, with what it is: a file's content, a link's
+// target, or a folder.
+std::vector<std::string> treeOf(const fs::path& root) {
+    std::vector<std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        entries.push_back(entry.is_symlink()     ? name + " -> " + fs::read_symlink(entry.path()).string()
+                          : entry.is_directory() ? name + "/"
+                                                 : name + ": " + contentOf(entry.path()));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+} // namespace
+
+// A name whose last part is "/" or ".", given or in a link the name leads
+// through, names a folder: the check, the write whole and the write through the
+// stream refuse it with the system's reason, and nothing is made or changed.
+TEST(ReplacingFile, ANameEndingAsAFolderIsNoFileToWrite) {
+    const struct {
+        const char* target;
+        // The links made in the folder, name and what it names.
+        std::vector<std::pair<const char*, const char*>> links;
+        const char* reason;
+    } cases[] = {
+        {"file/.", {}, "Not a directory"},
+        {"file/", {}, "Not a directory"},
+        {"file/./", {}, "Not a directory"},
+        {"dir/.", {}, "Is a directory"},
+        {"newdir/", {}, "Is a directory"},
+        {"newdir/.", {}, "No such file or directory"},
+        {"link", {{"link", "file/"}}, "Not a directory"},
+        {"link", {{"link", "file/."}}, "Not a directory"},
+        {"link", {{"link", "newdir/"}}, "Is a directory"},
+        {"link", {{"link", "dir/"}}, "Is a directory"},
+        {"link/.", {{"link", "file"}}, "Not a directory"},
+        {"link", {{"link", "hop"}, {"hop", "file/"}}, "Not a directory"},
+        {"dir/link", {{"dir/link", "../file/"}}, "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.links.empty() ? "" : " -> " + std::string(c.links.back().second)));
+        testing_support::TempDir dir;
+        std::ofstream(dir.path() / "file") << "old";
+        fs::create_directory(dir.path() / "dir");
+        for (const auto& [name, named] : c.links)
+            fs::create_symlink(named, dir.path() / name);
+        const std::vector<std::string> before = treeOf(dir.path());
+        const fs::path target = dir.path() / c.target;
+
+        EXPECT_EQ(platform::ReplacingFile::whyNotReplaceable(target.string()), c.reason);
+        EXPECT_EQ(replace(target, "new", false), c.reason);
+        EXPECT_EQ(replace(target, "new", true), c.reason);
+        EXPECT_EQ(treeOf(dir.path()), before);
+    }
 }
 
 namespace {
@@ -473,10 +533,42 @@ TEST(ReplacingFile, ASizeLimitRefusesLargerContentBeforeAnyWrite) {
     }
 }
 
-// A file system that cannot reserve space (ext2, vfat, NFSv3) has in-place
-// writes go on once its free space holds what the content needs beyond the
-// file's own blocks; where it does not, the write is refused before a byte is
-// written, and the old file stays as it was.
+// A failure the system tells only when the file is synced, as NFS does: the
+// old bytes come back over the new ones, the growth is cut back, and the file
+// is as it was, written in place.
+TEST(ReplacingFile, AFailureToldAtTheSyncPutsTheOldBytesBack) {
+    for (const auto& [how, oldSize, freshSize] :
+         {std::tuple{"shorter content", 3000, 100}, std::tuple{"content as long", 3000, 3000},
+          std::tuple{"longer content", 100, 3000}}) {
+        SCOPED_TRACE(how);
+        testing_support::TempDir dir;
+        const fs::path folder = dir.path() / "folder";
+        const fs::path target = folder / "settings";
+        fs::create_directories(folder);
+        std::string old(static_cast<std::size_t>(oldSize), 'o');
+        old.back() = 'x';
+        std::ofstream(target, std::ios::binary) << old;
+        forceInPlace(folder, target);
+        struct stat before {};
+        ::stat(target.c_str(), &before);
+
+        EXPECT_EXIT(writeWithCallsRefused(target.string(), {{{SYS_fsync, SYS_fdatasync}, EIO}},
+                                          std::string(static_cast<std::size_t>(freshSize), 'n')),
+                    testing::ExitedWithCode(0), "\\[Input/output error\\]");
+        ::chmod(folder.c_str(), 0777);
+        EXPECT_TRUE(contentOf(target) == old) << "the old file is no longer as it was";
+        struct stat after {};
+        ::stat(target.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+}
+
+// A file system that cannot reserve space (ext2, vfat, NFSv3), seen here on a
+// small disk whose reservations are refused: an in-place write goes through
+// where the free space holds the content; where it does not, the growth fails
+// and is cut back, and the old file stays as it was (ReplacingFileNoReservationTest
+// counts the blocks on a real ext2).
 TEST(ReplacingFile, WithoutReservationTheFreeSpaceMustHoldTheContent) {
     const std::string old(8000, 'o');
     for (const auto& [how, size, reason] :
