@@ -60,7 +60,7 @@ bool DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
     return false;
 }
 
-// One mode 2 file, attempted again while the attempt counter allows.
+// One mode 2 file, attempted again while the attempt counter allows and the port is there.
 bool DwlOrb::transferMode2File(bool pages) {
     bool ok = false;
     do {
@@ -68,7 +68,11 @@ bool DwlOrb::transferMode2File(bool pages) {
         failPhase.clear();
         failResult.clear();
         ok = dwlProgMode2(pages, failPhase, failResult);
-    } while (!ok && dwlRetryCount.load() <= 3);
+    } while (!ok && dwlRetryCount.load() <= 3 && !portLost());
+    if (!ok) {
+        failPhase = withPortLoss(failPhase);
+        failResult = withPortLoss(failResult);
+    }
     return ok;
 }
 
@@ -90,7 +94,7 @@ void DwlOrb::transferMode2Download(bool& lastOk, bool& pagesTriedLast) {
             if (!failResult.empty()) dwlResultText = failResult;
         }
     }
-    if (op == DwlOp::Download && dwlRetryCount.load() <= 3) {
+    if (op == DwlOp::Download && dwlRetryCount.load() <= 3 && !portLost()) {
         DWL_LOG(jobFunction, "Try Download Program... ");
         pagesTriedLast = false;
         lastOk = transferMode2File(false);
