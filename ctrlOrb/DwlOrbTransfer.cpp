@@ -163,8 +163,8 @@ bool DwlOrb::transferWeb() {
             dwlPhaseText = KELMO::STR_MSG_FINISHED + ": Erase OK!";
         } else {
             dwlProgress.store(0);
-            dwlResultText = STR_MSG_ERASE_ERROR;
-            dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_ERASE_ERROR;
+            dwlResultText = withPortLoss(STR_MSG_ERASE_ERROR);
+            dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + withPortLoss(STR_MSG_ERASE_ERROR);
         }
         return ok;
     }
@@ -182,8 +182,8 @@ bool DwlOrb::transferWeb() {
         dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_DOWNLOAD_OK;
     } else {
         dwlProgress.store(0);
-        dwlResultText = STR_MSG_FILE_TRANSFER_ERROR;
-        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_FILE_TRANSFER_ERROR;
+        dwlResultText = withPortLoss(STR_MSG_FILE_TRANSFER_ERROR);
+        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + withPortLoss(STR_MSG_FILE_TRANSFER_ERROR);
     }
     return ok;
 }
