@@ -3,6 +3,7 @@
 #include "EngineRun.h"
 
 #include "foundation/Str.h"
+#include "sim/Controller.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,14 @@ inline void expectToldLost(const EndSnapshot& end, const KELMO::Str& failure, co
     }
     EXPECT_EQ(lossLines, 1) << log;
     EXPECT_EQ(wrongBytesAfter, 0) << log;
+}
+
+// No time-out waited out and nothing tried again: on the virtual clock the run
+// ended within a few polls of the port's last event, its vanishing.
+inline void expectEndedAtOnce(const sim::Controller& controller, std::int64_t endMs, std::int64_t boundMs = 100) {
+    const auto events = controller.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_LT(endMs - events.back().event.timeMs, boundMs);
 }
 
 } // namespace ctrlorb_testing

@@ -121,9 +121,7 @@ TEST_P(Mode0LostPort, EndsAtOnceNamingThePortAndTheReason) {
     const EndSnapshot end = download(patternImage(6000, 0, 0), patternImage(1000, 0, 0));
     EXPECT_EQ(end.state, DwlState::Failed);
     expectToldLost(end, c.result, "COM5: the port was lost: No such device", readLog());
-    const std::int64_t vanishedMs = controller.exchanges().back().timeMs;
-    // The kernel's stage starts 50 ms after its rate is set.
-    EXPECT_LT(clock.nowMs() - vanishedMs, 100);
+    expectEndedAtOnce(controller, clock.nowMs());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Mode0LostPort, ::testing::ValuesIn(lostCases),

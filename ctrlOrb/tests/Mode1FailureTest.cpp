@@ -110,8 +110,7 @@ TEST_P(Mode1LostPort, EndsAtOnceNamingThePortAndTheReason) {
     const EndSnapshot end = run(kernelImage, patternImage(1500, 0, 0));
     EXPECT_EQ(end.state, DwlState::Failed);
     expectToldLost(end, c.failure, "COM5: the port was lost: No such device", readLog());
-    const std::int64_t vanishedMs = controller.exchanges().back().timeMs;
-    EXPECT_LT(clock.nowMs() - vanishedMs, 100);
+    expectEndedAtOnce(controller, clock.nowMs());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Mode1LostPort, ::testing::ValuesIn(lostCases),

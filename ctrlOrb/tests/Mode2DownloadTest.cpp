@@ -230,8 +230,8 @@ TEST_P(Mode2LostPort, EndsTheRunAtOnceNamingThePort) {
     const auto transfers = controller.shellRecord().transfers;
     ASSERT_EQ(transfers.size(), c.transfers);
     EXPECT_EQ(transfers.back().blocks, (std::vector<std::size_t>{1024, 1024}));
-    const std::int64_t vanishedMs = controller.events().back().event.timeMs;
-    EXPECT_LT(clock.nowMs() - vanishedMs, 500);
+    // The blocks' short pauses only: the closing wait alone would last 13 s.
+    expectEndedAtOnce(controller, clock.nowMs(), 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Mode2LostPort,
