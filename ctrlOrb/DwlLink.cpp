@@ -52,7 +52,8 @@ void DwlLink::open(const KELMO::Str& portText) {
             cause = e.message();
         }
     }
-    if (!port->isOpen()) {
+    opened = port->isOpen();
+    if (!opened) {
         KELMO::Str message = KELMO::STR_MSG_CANNOT_OPEN_COM_PORT + " " + number;
         if (!cause.empty()) message += "\n" + cause;
         DWL_RUNTIME_ERROR("DwlOrb::open", message);
@@ -60,6 +61,7 @@ void DwlLink::open(const KELMO::Str& portText) {
 }
 
 void DwlLink::close() {
+    opened = false;
     try {
         if (port) port->close();
     } catch (...) {
@@ -70,7 +72,9 @@ void DwlLink::close() {
 bool DwlLink::isOpen() const { return port && port->isOpen(); }
 
 bool DwlLink::noticeLoss() {
-    if (lostPort.empty() && port) {
+    // Only a port this link opened and still holds: one that went away after the
+    // run let it go (a controller restarting) is no failure of the run.
+    if (lostPort.empty() && port && opened) {
         if (const std::string reason = port->lostReason(); !reason.empty()) {
             lostPort = reason;
             DWL_LOG("DwlOrb::port", lostPort);

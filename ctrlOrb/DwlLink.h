@@ -98,6 +98,7 @@ private:
     void portRequest(const std::function<void()>& request);
 
     int sendings = 0;
+    bool opened = false; // by open, until close
     KELMO::Str lostPort;
 };
 

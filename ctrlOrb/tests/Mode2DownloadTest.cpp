@@ -45,6 +45,8 @@ TEST_F(Mode2DownloadTest, PagesThenApplicationThenTheRestartedControllersReport)
     const KELMO::Str log = readLog();
     EXPECT_NE(log.find("START WRITE ZAVI pages size kb 2, byte 3000"), std::string::npos);
     EXPECT_NE(log.find("START WRITE PROGRAM size kb 4, byte 5000"), std::string::npos);
+    // The port went away as the controller restarted, after the run had let it go: no loss.
+    EXPECT_EQ(log.find("the port was lost"), std::string::npos) << log;
 }
 
 TEST_F(Mode2DownloadTest, PagesTakingThreeAttemptsLeaveTheApplicationOne) {
