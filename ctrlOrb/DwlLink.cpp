@@ -36,6 +36,7 @@ DwlLink::~DwlLink() { close(); }
 void DwlLink::open(const KELMO::Str& portText) {
     createPort();
     close();
+    lostPort.clear();
     int number = 0;
     KELMO::Str cause;
     if (portText.find("COM") != KELMO::Str::npos) {
@@ -51,7 +52,8 @@ void DwlLink::open(const KELMO::Str& portText) {
             cause = e.message();
         }
     }
-    if (!port->isOpen()) {
+    opened = port->isOpen();
+    if (!opened) {
         KELMO::Str message = KELMO::STR_MSG_CANNOT_OPEN_COM_PORT + " " + number;
         if (!cause.empty()) message += "\n" + cause;
         DWL_RUNTIME_ERROR("DwlOrb::open", message);
@@ -59,6 +61,7 @@ void DwlLink::open(const KELMO::Str& portText) {
 }
 
 void DwlLink::close() {
+    opened = false;
     try {
         if (port) port->close();
     } catch (...) {
@@ -68,17 +71,47 @@ void DwlLink::close() {
 
 bool DwlLink::isOpen() const { return port && port->isOpen(); }
 
+bool DwlLink::noticeLoss() {
+    // Only a port this link opened and still holds: one that went away after the
+    // run let it go (a controller restarting) is no failure of the run.
+    if (lostPort.empty() && port && opened) {
+        if (const std::string reason = port->lostReason(); !reason.empty()) {
+            lostPort = reason;
+            DWL_LOG("DwlOrb::port", lostPort);
+        }
+    }
+    return !lostPort.empty();
+}
+
+KELMO::Str DwlLink::withPortLoss(const KELMO::Str& failure) const {
+    return portLost() ? failure + "\n" + lostPort : failure;
+}
+
+void DwlLink::portRequest(const std::function<void()>& request) {
+    if (!port || noticeLoss()) return;
+    try {
+        request();
+    } catch (const platform::PlatformError&) {
+        // The step's next exchange fails at once and tells why.
+        if (!noticeLoss()) throw;
+    }
+}
+
 void DwlLink::setDtr(std::int16_t v) {
-    if (port) port->setDtr(v == 0);
+    portRequest([&] { port->setDtr(v == 0); });
 }
 
 void DwlLink::setRts(std::int16_t v) {
-    if (port) port->setRts(v == 0);
+    portRequest([&] { port->setRts(v == 0); });
 }
 
-void DwlLink::setBaud(int baud) { port->setBaud(baud); }
+void DwlLink::setBaud(int baud) {
+    portRequest([&] { port->setBaud(baud); });
+}
 
-void DwlLink::setBreak(bool on) { port->setBreak(on); }
+void DwlLink::setBreak(bool on) {
+    portRequest([&] { port->setBreak(on); });
+}
 
 void DwlLink::enterDownloadMode(int lineType) {
     switch (lineType) {
@@ -136,6 +169,7 @@ void DwlLink::pump() {
     } catch (const platform::PlatformError&) {
         // A port that fails while receiving simply delivers nothing more.
     }
+    noticeLoss();
 }
 
 bool DwlLink::pumpUntil(std::int64_t untilMs, const std::function<bool()>& judge) {
@@ -143,7 +177,8 @@ bool DwlLink::pumpUntil(std::int64_t untilMs, const std::function<bool()>& judge
         pump();
         return judge && judge();
     };
-    if (port) return platform::awaitInput(*port, untilMs, step);
+    // A lost port brings nothing more: the wait ends at once.
+    if (port) return noticeLoss() ? step() : platform::awaitInput(*port, untilMs, step, true);
     engineSleep(untilMs - platform::clock().nowMs());
     return step();
 }
@@ -154,6 +189,7 @@ void DwlLink::flushRx() {
     try {
         if (port) port->flushInput();
     } catch (const platform::PlatformError&) {
+        noticeLoss();
     }
     rxBuffer.clear();
 }
@@ -166,12 +202,13 @@ bVect DwlLink::takeRx(unsigned n) {
 }
 
 bool DwlLink::sendRaw(const bVect& frame) {
-    if (!port) return false;
+    if (!port || noticeLoss()) return false;
     try {
         port->flushOutput();
         port->write(frame);
         return true;
     } catch (const platform::PlatformError&) {
+        noticeLoss();
         return false;
     }
 }
@@ -219,7 +256,7 @@ std::int16_t DwlLink::transact(const bVect& command, bVect& reply, int timeoutMs
     std::int64_t now = start;
     int attempt = 1;
     // The poll cycles keep their length: they pace the resending when the line stays silent.
-    while (!finished() && now - start < timeoutMs) {
+    while (!finished() && now - start < timeoutMs && !portLost()) {
         judge();
         if (!finished() && !pumpUntil(clock.nowMs() + pollMs, watch) && resend) {
             ++attempt;
@@ -235,7 +272,8 @@ std::int16_t DwlLink::transact(const bVect& command, bVect& reply, int timeoutMs
     }
     reply.insert(reply.end(), rxBuffer.begin(), rxBuffer.end());
     rxBuffer.clear();
-    if (!finished()) logBuffer(reply, "Received wrong bytes ", "");
+    // A lost port has said so once already.
+    if (!finished() && !portLost()) logBuffer(reply, "Received wrong bytes ", "");
     return done ? 1 : altDone ? 2 : 0;
 }
 
@@ -243,6 +281,8 @@ std::int16_t DwlLink::transactRetry(const bVect& command, bVect& reply, int time
                                     std::uint8_t okByte, const std::function<void()>& beforeRetry) {
     std::int16_t result = 0;
     for (int i = 0; i <= retries; ++i) {
+        // Nothing comes back over a port that went away.
+        if (i > 0 && portLost()) break;
         if (i > 0 && beforeRetry) beforeRetry();
         result = transact(command, reply, timeoutMs, false, okByte, 0xFF, 1);
         if (result != 0) break;

@@ -72,8 +72,19 @@ public:
 
     platform::SerialPort& serialPort() { return *port; }
 
+    // The port went away under the run: "COMn: the port was lost: " and the
+    // system's reason, empty while it works (until the next open). From then on
+    // no exchange waits or retries, line requests are left out, and the step that
+    // needed the port fails at once with its own text.
+    const KELMO::Str& portLoss() const { return lostPort; }
+    bool portLost() const { return !lostPort.empty(); }
+    // A failure's text, and on its next line the port's loss when the port went away.
+    KELMO::Str withPortLoss(const KELMO::Str& failure) const;
+
 protected:
     void createPort();
+    // Takes the port's loss when it shows, with its one trace line; true when the port is lost.
+    bool noticeLoss();
 
     // The map's index operation inserts a missing key with an empty value.
     KELMO::Str& param(const char* key) { return params[key]; }
@@ -83,7 +94,12 @@ protected:
     bVect rxBuffer;
 
 private:
+    // A setting or line request; on a lost port it is left out.
+    void portRequest(const std::function<void()>& request);
+
     int sendings = 0;
+    bool opened = false; // by open, until close
+    KELMO::Str lostPort;
 };
 
 // Waits of the engine never run backwards: a negative time is no wait.

@@ -204,8 +204,9 @@ void DwlOrb::Execute() {
         abortedTexts();
         endState = DwlState::Aborted;
     } catch (const std::exception& e) {
-        dwlResultText = KELMO::Str(e.what());
-        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + e.what();
+        const KELMO::Str message = withPortLoss(e.what());
+        dwlResultText = message;
+        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + message;
         endState = DwlState::Failed;
     } catch (...) {
         DWL_LOG(jobFunction, unknownErrorLine());

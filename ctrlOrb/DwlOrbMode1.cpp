@@ -116,7 +116,7 @@ void DwlOrb::dwlProgMode1() {
             frame.push_back(static_cast<unsigned char>(crc & 0xFF));
             bool written = false;
             bool failedAtCommand = true;
-            for (int attempt = 0; attempt < writeAttempts && !written; ++attempt) {
+            for (int attempt = 0; attempt < writeAttempts && !written && !portLost(); ++attempt) {
                 // A silent kernel makes every attempt wait out its time-out: a stop asked
                 // for meanwhile ends the run at the next attempt, not after all of them.
                 if (attempt > 0) abortIfRequested();

@@ -36,7 +36,7 @@ bVect receiveReadReply(DwlLink& link, int timeoutMs) {
     platform::Clock& clock = platform::clock();
     const std::int64_t start = clock.nowMs();
     std::int64_t now = start;
-    while (!complete && now - start < timeoutMs) {
+    while (!complete && now - start < timeoutMs && !link.portLost()) {
         int examined = 0;
         const auto take = [&] {
             if (complete || examined >= examinedPerCycle) return complete;

@@ -120,7 +120,7 @@ bVect DwlOrb::readShellFileBlocks(const KELMO::Str& target, std::uint32_t size) 
         platform::Clock& clock = platform::clock();
         const std::int64_t t0 = clock.nowMs();
         std::int64_t now = t0;
-        while (!done && now - t0 < blockTimeoutMs) {
+        while (!done && now - t0 < blockTimeoutMs && !portLost()) {
             DWL_LOG(readFunction, "-----------Block " + KELMO::Str(block) + " InBufferSize " + rxCount());
             abortIfTerminated();
             takeRxWhile(*this, [&](unsigned char b) {

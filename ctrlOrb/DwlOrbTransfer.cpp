@@ -49,7 +49,7 @@ bool DwlOrb::runTransfer(bool& lastOk, bool& pagesTriedLast) {
     return false;
 }
 
-// One mode 2 file, attempted again while the attempt counter allows.
+// One mode 2 file, attempted again while the attempt counter allows and the port is there.
 bool DwlOrb::transferMode2File(bool pages) {
     bool ok = false;
     do {
@@ -57,7 +57,11 @@ bool DwlOrb::transferMode2File(bool pages) {
         failPhase.clear();
         failResult.clear();
         ok = dwlProgMode2(pages, failPhase, failResult);
-    } while (!ok && dwlRetryCount.load() <= 3);
+    } while (!ok && dwlRetryCount.load() <= 3 && !portLost());
+    if (!ok) {
+        failPhase = withPortLoss(failPhase);
+        failResult = withPortLoss(failResult);
+    }
     return ok;
 }
 
@@ -79,7 +83,7 @@ void DwlOrb::transferMode2Download(bool& lastOk, bool& pagesTriedLast) {
             if (!failResult.empty()) dwlResultText = failResult;
         }
     }
-    if (op == DwlOp::Download && dwlRetryCount.load() <= 3) {
+    if (op == DwlOp::Download && dwlRetryCount.load() <= 3 && !portLost()) {
         DWL_LOG(jobFunction, "Try Download Program... ");
         pagesTriedLast = false;
         lastOk = transferMode2File(false);
@@ -144,8 +148,8 @@ bool DwlOrb::transferWeb() {
             dwlPhaseText = KELMO::STR_MSG_FINISHED + ": Erase OK!";
         } else {
             dwlProgress.store(0);
-            dwlResultText = STR_MSG_ERASE_ERROR;
-            dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_ERASE_ERROR;
+            dwlResultText = withPortLoss(STR_MSG_ERASE_ERROR);
+            dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + withPortLoss(STR_MSG_ERASE_ERROR);
         }
         return ok;
     }
@@ -163,8 +167,8 @@ bool DwlOrb::transferWeb() {
         dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_DOWNLOAD_OK;
     } else {
         dwlProgress.store(0);
-        dwlResultText = STR_MSG_FILE_TRANSFER_ERROR;
-        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + STR_MSG_FILE_TRANSFER_ERROR;
+        dwlResultText = withPortLoss(STR_MSG_FILE_TRANSFER_ERROR);
+        dwlPhaseText = KELMO::STR_MSG_FINISHED + ": " + withPortLoss(STR_MSG_FILE_TRANSFER_ERROR);
     }
     return ok;
 }

@@ -121,7 +121,7 @@ bool DwlOrb::dwlWebFileAttempts(const KELMO::Str& path, const KELMO::Str& name) 
         return false;
     }
     bool ok = false;
-    while (!ok && dwlRetryCount.load() <= 3) {
+    while (!ok && dwlRetryCount.load() <= 3 && !portLost()) {
         ok = dwlWebFile(name);
         setBreak(true);
         if (!ok) {

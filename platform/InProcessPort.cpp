@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "PlatformError.h"
 
+#include <cerrno>
+
 namespace platform {
 
 std::string toString(PortEvent::Kind kind) {
@@ -119,6 +121,7 @@ void InProcessPort::open() {
         std::lock_guard guard(lock);
         if (opened) return;
         if (gone) throw PlatformError("COM" + std::to_string(number) + " does not exist");
+        lost.clear();
         p = peer;
     }
     if (p && !p->acceptOpen(*this))
@@ -230,6 +233,11 @@ bool InProcessPort::waitForInput(std::int64_t untilMs) {
     }
 }
 
+std::string InProcessPort::lostReason() const {
+    std::lock_guard guard(lock);
+    return lost;
+}
+
 void InProcessPort::deliverAtUs(const Bytes& bytes, std::int64_t dueUs) {
     {
         std::lock_guard guard(lock);
@@ -260,6 +268,8 @@ void InProcessPort::vanish() {
     {
         std::lock_guard guard(lock);
         gone = true;
+        if (opened && lost.empty())
+            lost = lostPortText(number, ENODEV);
     }
     close();
 }

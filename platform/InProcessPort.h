@@ -78,6 +78,7 @@ public:
     // Under a virtual clock the wait moves the time on to untilMs, or to the
     // moment the next delivered bytes are due if that comes first.
     bool waitForInput(std::int64_t untilMs) override;
+    std::string lostReason() const override;
 
     // Peer side: the bytes reach the owner at dueMs (clock time) or later,
     // after every byte delivered before them.
@@ -87,7 +88,8 @@ public:
     bool wireDtr() const;
     bool wireRts() const;
     bool wireBreak() const;
-    // The device is unplugged: the port closes, opening and writing fail.
+    // The device is unplugged: the port closes, opening and writing fail; an
+    // open port is lost, as a serial device that goes away says (ENODEV).
     void vanish();
     void reappear();
 
@@ -118,6 +120,7 @@ private:
     bool breakOn = false;
     bool opened = false;
     bool gone = false;
+    std::string lost;
     std::deque<Pending> inFlight;
     Bytes arrived;
     std::vector<PortEvent> log;

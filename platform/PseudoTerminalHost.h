@@ -29,6 +29,9 @@ public:
     // Sends the bytes to the program. What it leaves unread for long is lost, as on a
     // real line, so a program that stops reading never blocks the host.
     void send(const Bytes& bytes);
+    // Closes the host's end for good: the program's side is hung up, as when the
+    // cable is pulled. Nothing may be sent or received afterwards.
+    void hangUp() { closeHandles(); }
 
 private:
     void closeHandles();

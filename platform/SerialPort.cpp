@@ -1,6 +1,8 @@
 #include "SerialPort.h"
 
 #include "Clock.h"
+#include "PortMap.h"
+#include "SystemError.h"
 #include "TermiosPort.h"
 
 #include <mutex>
@@ -26,7 +28,11 @@ void setSerialPortFactory(SerialPortFactory factory) {
     installed = std::move(factory);
 }
 
-bool awaitInput(SerialPort& port, std::int64_t untilMs, const std::function<bool()>& onInput) {
+std::string lostPortText(int comNumber, int error) {
+    return comName(comNumber) + ": the port was lost: " + systemErrorText(error);
+}
+
+bool awaitInput(SerialPort& port, std::int64_t untilMs, const std::function<bool()>& onInput, bool endWhenLost) {
     Clock& time = clock();
     while (time.nowMs() < untilMs) {
         if (port.waitForInput(untilMs)) {
@@ -34,6 +40,7 @@ bool awaitInput(SerialPort& port, std::int64_t untilMs, const std::function<bool
             continue;
         }
         // Woken before its time without bytes: nothing more can come.
+        if (endWhenLost && !port.lostReason().empty()) break;
         time.sleepMs(untilMs - time.nowMs());
     }
     return onInput();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -52,15 +53,25 @@ public:
     // the port can bring nothing more (closed, vanished, hung up), whichever
     // comes first; true when bytes are there. Never raises.
     virtual bool waitForInput(std::int64_t untilMs) = 0;
+    // Why the port stopped working while it was open (its device went away, its
+    // line hung up): "COMn: the port was lost: " and the system's reason; empty
+    // while it works. Kept after closing, until the port opens again. A port that
+    // cannot tell is never taken for lost.
+    virtual std::string lostReason() const { return {}; }
 };
 
 // Waits on the port until the process clock reads untilMs. onInput runs each
 // time bytes are there (it must take them) and once more when the time has come,
 // as the caller's look at the line at its tick; returning true ends the wait
 // early. When the port can bring nothing more, the rest of the time is a plain
-// sleep, so that the caller's ticks and time-outs keep their length. Returns
-// what onInput returned last.
-bool awaitInput(SerialPort& port, std::int64_t untilMs, const std::function<bool()>& onInput);
+// sleep, so that the caller's ticks and time-outs keep their length; with
+// endWhenLost, a port lost under its owner (lostReason) ends the wait at once
+// instead. Returns what onInput returned last.
+bool awaitInput(SerialPort& port, std::int64_t untilMs, const std::function<bool()>& onInput,
+                bool endWhenLost = false);
+
+// The lostReason text of port "COMn" lost with the system's error number.
+std::string lostPortText(int comNumber, int error);
 
 using SerialPortFactory = std::function<std::unique_ptr<SerialPort>()>;
 

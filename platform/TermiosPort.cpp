@@ -47,6 +47,9 @@ unsigned baudCode(int baud) {
 // What a tty without modem lines or break answers; anything else is a real failure.
 bool unsupportedOnDevice(int error) { return error == ENOTTY || error == EINVAL || error == ENOSYS; }
 
+// What a device that went away (an adapter pulled, a line hung up) answers.
+bool lossError(int error) { return error == EIO || error == ENODEV || error == ENXIO; }
+
 constexpr std::size_t maxTolerated = 64;
 
 // Long enough for the block to leave at the line's rate twice over, and never under a second.
@@ -61,8 +64,19 @@ TermiosPort::~TermiosPort() { close(); }
 
 std::string TermiosPort::portName() const { return comName(number); }
 
-void TermiosPort::fail(const std::string& what, int error) const {
+void TermiosPort::fail(const std::string& what, int error) {
+    if (lossError(error)) noteLoss(error);
     throw PlatformError(portName() + ": " + what + ": " + std::strerror(error));
+}
+
+void TermiosPort::noteLoss(int error) {
+    if (fd < 0 || ptyMaster || !lost.empty()) return;
+    lost = lostPortText(number, error);
+}
+
+void TermiosPort::probeHangUp() {
+    if (fd < 0 || ptyMaster || !lost.empty()) return;
+    if (termios2 settings{}; ::ioctl(fd, TCGETS2, &settings) != 0) noteLoss(errno);
 }
 
 void TermiosPort::setComNumber(int n) { number = n; }
@@ -116,6 +130,7 @@ bool TermiosPort::rts() const { return rtsAsserted; }
 
 void TermiosPort::open() {
     if (fd >= 0) return;
+    lost.clear();
     const std::string path = devicePathOf(number);
     if (path.empty()) throw PlatformError(portName() + " does not exist");
     const int handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -134,6 +149,8 @@ void TermiosPort::open() {
         fail("cannot lock " + path, error);
     }
     fd = handle;
+    int ptyNumber = 0;
+    ptyMaster = ::ioctl(fd, TIOCGPTN, &ptyNumber) == 0;
     try {
         // A file, a FIFO or a device without a line (/dev/null) takes no line settings.
         if (termios2 settings{}; ::ioctl(fd, TCGETS2, &settings) != 0 && errno == ENOTTY)
@@ -148,6 +165,7 @@ void TermiosPort::open() {
     } catch (...) {
         ::close(fd);
         fd = -1;
+        lost.clear();
         throw;
     }
 }
@@ -209,19 +227,28 @@ Bytes TermiosPort::takeAvailable() {
             out.insert(out.end(), buffer, buffer + n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        // Nothing more now (EAGAIN), a hung-up line (0), or a pseudo-terminal whose
-        // other end is closed (EIO).
-        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EIO) return out;
-        if (!out.empty()) return out;
-        fail("read", errno);
+        if (n == 0) {
+            // A hung-up line: nothing more ever.
+            probeHangUp();
+            return out;
+        }
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error == EAGAIN || error == EWOULDBLOCK) return out;
+        // The bytes read before the failure count all the same; a pseudo-terminal
+        // whose other end is closed answers EIO.
+        if (!out.empty() || error == EIO) {
+            if (lossError(error)) noteLoss(error);
+            return out;
+        }
+        fail("read", error);
     }
 }
 
 bool TermiosPort::waitForInput(std::int64_t untilMs) {
     Clock& time = clock();
     for (;;) {
-        if (fd < 0) return false;
+        if (fd < 0 || !lost.empty()) return false;
         const std::int64_t leftUs = untilMs * 1000 - time.nowUs();
         if (leftUs <= 0) return false;
         const timespec left{static_cast<time_t>(leftUs / 1000000), static_cast<long>(leftUs % 1000000 * 1000)};
@@ -231,7 +258,8 @@ bool TermiosPort::waitForInput(std::int64_t untilMs) {
         // The time is up (on a virtual clock the caller moves it on), or the port failed.
         if (n <= 0) return false;
         // A line that hung up or failed brings nothing more, whatever else poll says.
-        return (waitFor.revents & POLLIN) != 0 && (waitFor.revents & (POLLERR | POLLNVAL)) == 0;
+        if ((waitFor.revents & (POLLHUP | POLLERR)) != 0) probeHangUp();
+        return lost.empty() && (waitFor.revents & POLLIN) != 0 && (waitFor.revents & (POLLERR | POLLNVAL)) == 0;
     }
 }
 

@@ -40,6 +40,7 @@ public:
     void write(const Bytes& block) override;
     Bytes takeAvailable() override;
     bool waitForInput(std::int64_t untilMs) override;
+    std::string lostReason() const override { return lost; }
 
     // Modem-line and break requests the device does not support (a
     // pseudo-terminal has no modem lines), in the order they failed.
@@ -47,7 +48,11 @@ public:
 
 private:
     std::string portName() const;
-    [[noreturn]] void fail(const std::string& what, int error) const;
+    // Raises the failure; an error that means the device went away marks the port lost first.
+    [[noreturn]] void fail(const std::string& what, int error);
+    void noteLoss(int error);
+    // A line that shows a hang-up is lost when it no longer gives its settings.
+    void probeHangUp();
     void applyLineSettings();
     void applyModemLine(int line, bool asserted, const char* lineName);
     // Runs a modem-line or break request; failures a device without such lines
@@ -62,6 +67,10 @@ private:
     bool dtrAsserted = false;
     bool rtsAsserted = false;
     std::vector<std::string> tolerated;
+    std::string lost;
+    // The master side of a pseudo-terminal hangs up while its slave is not open
+    // (yet): that is no device going away.
+    bool ptyMaster = false;
 };
 
 } // namespace platform

@@ -60,6 +60,11 @@ void ServedController::serve() {
                 follow(baud);
             }
             simulated.updatePresence();
+            // The port was open from the start: closed, it vanished.
+            if (hangUpOnVanish.load() && !port->isOpen()) {
+                line.hangUp();
+                return;
+            }
             reopen();
             if (!heard.empty() && port->isOpen()) port->write(heard);
             line.send(port->takeAvailable());

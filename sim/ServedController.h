@@ -44,6 +44,11 @@ public:
     // "COMn" in the link folder, and the device it leads to.
     const std::filesystem::path& link() const { return linkPath; }
     const std::string& devicePath() const { return line.devicePath(); }
+    // From now on the controller's port vanishing (a Vanish fault, unplug) ends the
+    // line for good, as pulling a USB adapter ends its device: the program's side
+    // is hung up. By default the line stays, as a fixed port behind a controller
+    // that restarts.
+    void hangUpWhenVanished() { hangUpOnVanish.store(true); }
 
 private:
     void serve();
@@ -56,6 +61,7 @@ private:
     std::unique_ptr<SimPort> port;
     std::filesystem::path linkPath;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> hangUpOnVanish{false};
     std::thread worker;
 };
 

@@ -68,6 +68,7 @@ public:
     void write(const platform::Bytes& block) override { port.write(block); }
     platform::Bytes takeAvailable() override { return port.takeAvailable(); }
     bool waitForInput(std::int64_t untilMs) override { return port.waitForInput(untilMs); }
+    std::string lostReason() const override { return port.lostReason(); }
 
 private:
     std::shared_ptr<PortLink> link; // outlives port, whose peer it is

@@ -1,3 +1,4 @@
+#include "LostPort.h"
 #include "Mode0Fixture.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,18 @@ const SplitCase splitCases[] = {
     {"WriteRestBeyondItsTimeOut", Request::KernelWrite, 3, 5100, 5000, "STR_MSG_BAD_KERNEL_RESPONSE 1!"},
 };
 
+// The port vanishes as the step's request arrives (the adapter pulled).
+const FaultCase lostCases[] = {
+    {"Sync", {.on = Request::BootSync, .kind = FaultKind::Vanish, .nth = 2}, "STR_MSG_NO_BIROM_RESPONSE"},
+    {"KernelBlock", {.on = Request::BootBlock, .kind = FaultKind::Vanish}, "STR_MSG_BIROM_DOWNLOAD_ERROR"},
+    // The kernel's rate cannot be set on a port that is gone; its first command tells.
+    {"StartOfTheKernel", {.on = Request::BootStart, .kind = FaultKind::Vanish}, "STR_MSG_NO_KERNEL_RESPONSE"},
+    {"Erase", {.on = Request::KernelErase, .kind = FaultKind::Vanish}, "STR_MSG_NO_KERNEL_RESPONSE"},
+    {"ProgramWrite", {.on = Request::KernelWrite, .kind = FaultKind::Vanish, .nth = 3}, "STR_MSG_NO_KERNEL_RESPONSE"},
+};
+
 class Mode0Faults : public Mode0Fixture, public ::testing::WithParamInterface<FaultCase> {};
+class Mode0LostPort : public Mode0Fixture, public ::testing::WithParamInterface<FaultCase> {};
 class Mode0SplitReplies : public Mode0Fixture, public ::testing::WithParamInterface<SplitCase> {};
 class Mode0TimeOuts : public Mode0Fixture, public ::testing::WithParamInterface<TimeOutCase> {};
 class Mode0Abort : public Mode0Fixture {};
@@ -99,6 +111,20 @@ TEST_P(Mode0Faults, EndsFailedWithTheStepsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Mode0Faults, ::testing::ValuesIn(faultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Nothing more comes over a port that went away: the step fails as it learns so,
+// without waiting out its time-out.
+TEST_P(Mode0LostPort, EndsAtOnceNamingThePortAndTheReason) {
+    const FaultCase& c = GetParam();
+    controller.addFault(c.fault);
+    const EndSnapshot end = download(patternImage(6000, 0, 0), patternImage(1000, 0, 0));
+    EXPECT_EQ(end.state, DwlState::Failed);
+    expectToldLost(end, c.result, "COM5: the port was lost: No such device", readLog());
+    expectEndedAtOnce(controller, clock.nowMs());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mode0LostPort, ::testing::ValuesIn(lostCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(Mode0TimeOuts, EachStepWaitsForItsOwn) {

@@ -1,3 +1,4 @@
+#include "LostPort.h"
 #include "Mode1Fixture.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,27 @@ const StageCase stageCases[] = {
      "STR_MSG_PROGRAM_AND_FLASH_ARE_DIFFERENT", "", Request::Kernel1Read, 3, false, true},
 };
 
+// The port vanishes as the step's request arrives (the adapter pulled).
+struct LostCase {
+    const char* name;
+    Fault vanishAt;
+    const char* failure;
+};
+
+void PrintTo(const LostCase& c, std::ostream* os) { *os << c.name; }
+
+const LostCase lostCases[] = {
+    {"Connection", {.on = Request::Boot1Connect, .kind = FaultKind::Vanish}, "STR_MSG_CONNECTION_ERROR"},
+    {"KernelBlock", {.on = Request::Boot1Block, .kind = FaultKind::Vanish, .nth = 2}, "STR_MSG_DOWNLOAD_KERNEL_ERROR"},
+    {"Handshake", {.on = Request::Kernel1Handshake, .kind = FaultKind::Vanish},
+     "STR_MSG_DOWNLOAD_PROGRAM_HANDSHAKE_ERROR"},
+    {"WriteCommand", {.on = Request::Kernel1WriteCmd, .kind = FaultKind::Vanish, .nth = 2}, "STR_MSG_WRITE_CMD_ERROR"},
+    {"DataFrame", {.on = Request::Kernel1Data, .kind = FaultKind::Vanish}, "STR_MSG_WRITE_BLOCK_ERROR"},
+    {"FlashCheck", {.on = Request::Kernel1Read, .kind = FaultKind::Vanish, .nth = 2}, "STR_MSG_READ_BLOCK_ERROR!"},
+};
+
 class Mode1Stages : public Mode1Fixture, public ::testing::WithParamInterface<StageCase> {};
+class Mode1LostPort : public Mode1Fixture, public ::testing::WithParamInterface<LostCase> {};
 class Mode1Faults : public Mode1Fixture {};
 
 } // namespace
@@ -78,6 +99,21 @@ TEST_P(Mode1Stages, EachFailureEndsTheRunWithItsTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Mode1Stages, ::testing::ValuesIn(stageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Nothing more comes over a port that went away: the step fails as it learns so,
+// without waiting out its time-out or trying again.
+TEST_P(Mode1LostPort, EndsAtOnceNamingThePortAndTheReason) {
+    const LostCase& c = GetParam();
+    params["ExecFlashCheck"] = "1";
+    controller.addFault(c.vanishAt);
+    const EndSnapshot end = run(kernelImage, patternImage(1500, 0, 0));
+    EXPECT_EQ(end.state, DwlState::Failed);
+    expectToldLost(end, c.failure, "COM5: the port was lost: No such device", readLog());
+    expectEndedAtOnce(controller, clock.nowMs());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mode1LostPort, ::testing::ValuesIn(lostCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Mode1Faults, FirstBlankCheckNotBlankOrSilentStartsTheErase) {

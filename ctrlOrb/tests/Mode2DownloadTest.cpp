@@ -1,3 +1,4 @@
+#include "LostPort.h"
 #include "Mode2Fixture.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,8 @@ TEST_F(Mode2DownloadTest, PagesThenApplicationThenTheRestartedControllersReport)
     const KELMO::Str log = readLog();
     EXPECT_NE(log.find("START WRITE ZAVI pages size kb 2, byte 3000"), std::string::npos);
     EXPECT_NE(log.find("START WRITE PROGRAM size kb 4, byte 5000"), std::string::npos);
+    // The port went away as the controller restarted, after the run had let it go: no loss.
+    EXPECT_EQ(log.find("the port was lost"), std::string::npos) << log;
 }
 
 TEST_F(Mode2DownloadTest, PagesTakingThreeAttemptsLeaveTheApplicationOne) {
@@ -208,10 +211,41 @@ TEST_F(Mode2DownloadTest, APortThatNeverComesIsNamedAsMissingBeforeTheIdentityRe
     EXPECT_EQ(readLog().find("integer"), std::string::npos) << readLog();
 }
 
-TEST_F(Mode2DownloadTest, APortGoneInTheMiddleOfAFileEndsTheRunAsALostLine) {
-    setup.faults = {{sim::ShellFaultKind::VanishMidFile, sim::ShellFile::Program, 1, 2}};
-    const EndSnapshot end = download({}, image(5000, 3));
-    EXPECT_EQ(end.state, DwlState::Failed);
-    EXPECT_EQ(end.result, "Unknown error.\nSTR_MSG_CHECK_COMMUNICATION_CABLE_AND_PRESS_DOWNLOAD_AGAIN");
-    EXPECT_EQ(controller.shellRecord().transfers.at(0).blocks, (std::vector<std::size_t>{1024, 1024}));
+namespace {
+
+// The port vanishes in the middle of a file.
+struct LostCase {
+    const char* name;
+    sim::ShellFile file;
+    const char* phaseFailure;
+    std::size_t transfers; // the pages' (whole) before the program's
+};
+
+void PrintTo(const LostCase& c, std::ostream* os) { *os << c.name; }
+
+class Mode2LostPort : public Mode2Fixture, public ::testing::WithParamInterface<LostCase> {};
+
+} // namespace
+
+// The file's failure and the lost port, at once: no further attempt, no other
+// file, and no waits for a shell that cannot answer.
+TEST_P(Mode2LostPort, EndsTheRunAtOnceNamingThePort) {
+    const LostCase& c = GetParam();
+    setup.faults = {{sim::ShellFaultKind::VanishMidFile, c.file, 1, 2}};
+    const EndSnapshot end = download(image(3000, 7), image(5000, 3));
+    // A mode 2 file that fails ends the run as finished, with its texts.
+    EXPECT_EQ(end.state, DwlState::Finished);
+    expectToldLost(end, "STR_MSG_BAD_RESPONSE", "COM5: the port was lost: No such device", readLog(),
+                   c.phaseFailure);
+    const auto transfers = controller.shellRecord().transfers;
+    ASSERT_EQ(transfers.size(), c.transfers);
+    EXPECT_EQ(transfers.back().blocks, (std::vector<std::size_t>{1024, 1024}));
+    // The blocks' short pauses only: the closing wait alone would last 13 s.
+    expectEndedAtOnce(controller, clock.nowMs(), 500);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mode2LostPort,
+                         ::testing::Values(LostCase{"Pages", sim::ShellFile::Pages,
+                                                    "STR_MSG_BAD_RESPONSE (ZAVI Pages)", 1},
+                                           LostCase{"Program", sim::ShellFile::Program, "STR_MSG_BAD_RESPONSE", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });

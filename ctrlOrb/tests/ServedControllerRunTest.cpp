@@ -1,6 +1,7 @@
 // What a program run does, in this process: the identity read and whole downloads
 // through the termios port and the port map, against the controller served on a
 // pseudo-terminal with the demo products' processor values, on the real clock.
+#include "LostPort.h"
 #include "Mode0Fixture.h"
 
 #include "ctrlOrb/HwController.h"
@@ -112,32 +113,95 @@ TEST_F(ServedControllerRun, Mode0RepliesInPiecesLeaveTheSameFlash) {
 }
 
 // The TK-200 of the demo set, with the flash check.
-TEST_F(ServedControllerRun, Mode1DownloadIsWrittenAndCheckedInTheFlash) {
-    constexpr std::uint32_t base = 0x080000;
-    constexpr std::uint32_t top = 0x0BFFFF;
+struct Mode1Product {
+    static constexpr std::uint32_t base = 0x080000;
+    static constexpr std::uint32_t top = 0x0BFFFF;
     sim::Mode1Setup setup;
-    setup.bootRate = 57600;
-    setup.kernelRate = 115200;
-    setup.flashBase = base;
-    setup.ranges = {{base, top}};
-    setup.flashFill = 0x00; // not blank: the kernel erases first
-    line.controller().setMode1(setup);
-    const DwlParams params{{"DownloadMode", "1"},      {"PrgModeNumLine", "1"},      {"BIROMRate", "57600"},
-                           {"KernelRate", "115200"},   {"InitRam", decimal(0x20000000)},
-                           {"FlashBaseAddr", decimal(base)}, {"MinFLASH", decimal(base)},
-                           {"MaxFLASH", decimal(top)},  {"MinFLASH1", "0"},          {"MaxFLASH1", "0"},
-                           {"MinFLASH2", "0"},         {"MaxFLASH2", "0"},           {"UseEraseChip", "0"},
-                           {"EraseChipTimeout", "0"},  {"FullDownload", "0"},        {"ExecFlashCheck", "1"},
-                           {"TimeActiveReset", "100"}};
-    const bVect image = patternImage(8 * 512 + 100, 1024, 1536);
+    DwlParams params{{"DownloadMode", "1"},      {"PrgModeNumLine", "1"},      {"BIROMRate", "57600"},
+                     {"KernelRate", "115200"},   {"InitRam", decimal(0x20000000)},
+                     {"FlashBaseAddr", decimal(base)}, {"MinFLASH", decimal(base)},
+                     {"MaxFLASH", decimal(top)},  {"MinFLASH1", "0"},          {"MaxFLASH1", "0"},
+                     {"MinFLASH2", "0"},         {"MaxFLASH2", "0"},           {"UseEraseChip", "0"},
+                     {"EraseChipTimeout", "0"},  {"FullDownload", "0"},        {"ExecFlashCheck", "1"},
+                     {"TimeActiveReset", "100"}};
+
+    Mode1Product() {
+        setup.bootRate = 57600;
+        setup.kernelRate = 115200;
+        setup.flashBase = base;
+        setup.ranges = {{base, top}};
+        setup.flashFill = 0x00; // not blank: the kernel erases first
+    }
+
+    static bVect image() { return patternImage(8 * 512 + 100, 1024, 1536); }
+};
+
+TEST_F(ServedControllerRun, Mode1DownloadIsWrittenAndCheckedInTheFlash) {
+    const Mode1Product product;
+    line.controller().setMode1(product.setup);
+    const bVect image = Mode1Product::image();
     const bVect kernel = patternImage(600, 0, 0);
 
-    const EndSnapshot end = download(kernel, image, params);
+    const EndSnapshot end = download(kernel, image, product.params);
 
     EXPECT_EQ(end.state, DwlState::Finished) << end.result;
     EXPECT_TRUE(std::regex_match(end.result, downloadOk)) << end.result;
     const auto state = line.controller().mode1State();
     EXPECT_EQ(state.bootRom().ram(0, kernel.size()), kernel);
-    EXPECT_EQ(state.flash().read(base, image.size()), image);
+    EXPECT_EQ(state.flash().read(Mode1Product::base, image.size()), image);
     EXPECT_EQ(state.flash().erases(), 1);
 }
+
+namespace {
+
+// The cable pulled at a step of a download: the controller's side of the line
+// closes as the step's request arrives.
+struct PulledCase {
+    const char* name;
+    int mode;
+    sim::Fault pulledAt;
+    const char* failure;
+};
+
+void PrintTo(const PulledCase& c, std::ostream* os) { *os << c.name; }
+
+using sim::FaultKind;
+using sim::Request;
+
+const PulledCase pulledCases[] = {
+    {"Mode0KernelBlock", 0, {.on = Request::BootBlock, .kind = FaultKind::Vanish}, "STR_MSG_BIROM_DOWNLOAD_ERROR"},
+    // The next stage's rate cannot be set on a line that is gone; its first command tells.
+    {"Mode0StartOfTheKernel", 0, {.on = Request::BootStart, .kind = FaultKind::Vanish},
+     "STR_MSG_NO_KERNEL_RESPONSE"},
+    {"Mode0ProgramWrite", 0, {.on = Request::KernelWrite, .kind = FaultKind::Vanish, .nth = 3},
+     "STR_MSG_NO_KERNEL_RESPONSE"},
+    {"Mode1KernelBlock", 1, {.on = Request::Boot1Block, .kind = FaultKind::Vanish, .nth = 2},
+     "STR_MSG_DOWNLOAD_KERNEL_ERROR"},
+    {"Mode1WriteCommand", 1, {.on = Request::Kernel1WriteCmd, .kind = FaultKind::Vanish, .nth = 2},
+     "STR_MSG_WRITE_CMD_ERROR"},
+    {"Mode1FlashCheck", 1, {.on = Request::Kernel1Read, .kind = FaultKind::Vanish, .nth = 2},
+     "STR_MSG_READ_BLOCK_ERROR!"},
+};
+
+class ServedControllerPulled : public ServedControllerRun, public ::testing::WithParamInterface<PulledCase> {};
+
+} // namespace
+
+TEST_P(ServedControllerPulled, EndsAtOnceNamingThePortAndTheReason) {
+    const PulledCase& c = GetParam();
+    line.served.hangUpWhenVanished();
+    line.controller().addFault(c.pulledAt);
+    const Mode0Product mode0;
+    const Mode1Product mode1;
+    if (c.mode == 0) line.controller().setMode0(mode0.setup);
+    else line.controller().setMode1(mode1.setup);
+
+    const EndSnapshot end = c.mode == 0 ? download(patternImage(600, 0, 0), Mode0Product::image(), mode0.params)
+                                        : download(patternImage(600, 0, 0), Mode1Product::image(), mode1.params);
+
+    EXPECT_EQ(end.state, DwlState::Failed);
+    expectToldLost(end, c.failure, "COM99: the port was lost: Input/output error", readLog());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServedControllerPulled, ::testing::ValuesIn(pulledCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -127,6 +127,21 @@ TEST_F(WebSiteTest, TheSecondOfThreeFilesFailingThriceStopsTheSite) {
     EXPECT_NE(readLog().find("STR_MSG_BAD_RESPONSE"), std::string::npos);
 }
 
+TEST_F(WebSiteTest, APortGoneInTheMiddleOfTheSiteStopsItAtOnceNamingThePort) {
+    write("a.htm", 100);
+    write("b.htm", 100);
+    write("c.htm", 100);
+    setup.faults = {{.kind = sim::ShellFaultKind::VanishMidFile, .file = sim::ShellFile::Web, .name = "b.htm"}};
+    const EndSnapshot end = sendWeb(site);
+    const KELMO::Str told = "STR_MSG_FILE_TRANSFER_ERROR\nCOM5: the port was lost: No such device";
+    EXPECT_EQ(end.state, DwlState::Finished);
+    EXPECT_EQ(end.result.rfind(told + "\nElapsed Time: ", 0), 0u) << end.result;
+    EXPECT_EQ(end.phase, "Finished: " + told);
+    EXPECT_FALSE(end.succeeded);
+    // Tried once: nothing more goes over a port that went away.
+    EXPECT_EQ(commands(), (std::vector<std::string>{"format 2", "snd 2:a.htm", "snd 2:b.htm"}));
+}
+
 TEST_F(WebSiteTest, AFileGoneAfterTheListingFailsByNameWithoutAnExchange) {
     write("a.htm", 100);
     write("b.htm", 100);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,6 +118,8 @@ TEST_F(TermiosPortTest, LinesAndBreakOnAPseudoTerminalAreToleratedAndRecorded) {
     EXPECT_NO_THROW(port.setBreak(false));
     EXPECT_TRUE(port.dtr() && port.rts());
     EXPECT_GE(port.toleratedFailures().size(), 3u);
+    // A line without modem lines is no lost line.
+    EXPECT_EQ(port.lostReason(), "");
 }
 
 TEST_F(TermiosPortTest, TheDeviceIsHeldExclusivelyWhileOpen) {
@@ -290,4 +293,56 @@ TEST_F(TermiosPortTest, AHungUpLineEndsTheWaitForGood) {
     pull.join();
     EXPECT_FALSE(port.waitForInput(until));
     EXPECT_LT(time.nowMs(), until);
+}
+
+// However the owner first meets a line whose far end has gone (the cable pulled),
+// the port is lost with the system's reason, and stays so until it opens again.
+struct HangUpCase {
+    const char* name;
+    std::function<void(TermiosPort&)> meet;
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
+
+class TermiosPortHangUp : public TermiosPortTest, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(TermiosPortHangUp, LosesThePortWithTheSystemsReason) {
+    port.open();
+    line.send({7});
+    ASSERT_TRUE(line.waitQueued(1));
+    EXPECT_EQ(port.lostReason(), "");
+    line.hangUp();
+    try {
+        GetParam().meet(port);
+    } catch (const PlatformError&) {
+        // A write or a setting raises as well; the loss is what counts here.
+    }
+    EXPECT_EQ(port.lostReason(), "COM150: the port was lost: Input/output error");
+    EXPECT_FALSE(port.waitForInput(platform::clock().nowMs() + 30000));
+    port.close();
+    EXPECT_EQ(port.lostReason(), "COM150: the port was lost: Input/output error");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meetings, TermiosPortHangUp,
+    ::testing::Values(HangUpCase{"IdleWait", [](TermiosPort& p) { p.waitForInput(platform::clock().nowMs() + 30000); }},
+                      HangUpCase{"Read", [](TermiosPort& p) { p.takeAvailable(); }},
+                      HangUpCase{"Write", [](TermiosPort& p) { p.write({1, 2, 3}); }},
+                      HangUpCase{"Rate", [](TermiosPort& p) { p.setBaud(9600); }},
+                      HangUpCase{"ModemLine", [](TermiosPort& p) { p.setDtr(true); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The master side of a pseudo-terminal whose slave is not open (yet) is no lost port.
+TEST(TermiosPortPtyMaster, AFarEndNotYetOpenIsNoLoss) {
+    testing_support::TempDir links;
+    std::filesystem::create_symlink("/dev/ptmx", links.path() / "COM151");
+    ::setenv("FENDRA_PORT_DIR", links.path().c_str(), 1);
+    TermiosPort port;
+    port.setComNumber(151);
+    port.open();
+    EXPECT_FALSE(port.waitForInput(platform::clock().nowMs() + 20));
+    EXPECT_TRUE(port.takeAvailable().empty());
+    EXPECT_EQ(port.lostReason(), "");
+    port.close();
+    ::unsetenv("FENDRA_PORT_DIR");
 }
