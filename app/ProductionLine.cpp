@@ -1,7 +1,5 @@
 #include "ProductionLine.h"
 
-#include "platform/RuntimeFolder.h"
-
 #include <cstdlib>
 #include <sys/resource.h>
 
@@ -32,10 +30,4 @@ void prepareProductionEnvironment() {
     // left, GLib's loop aborts the program; Qt's own ends it through a fatal
     // message, which the line's report tells.
     ::setenv("QT_NO_GLIB", "1", 1);
-    // Qt looks into its runtime folder while it starts, and makes
-    // "runtime-<user>" under the temporary folder when none is named.
-    if (!environmentSet("XDG_RUNTIME_DIR")) {
-        if (const auto folder = platform::privateRuntimeFolder(); !folder.empty())
-            ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    }
 }

@@ -13,6 +13,5 @@ KELMO::Str descriptorShortage();
 
 // Nobody watches a production line: without any display it runs offscreen.
 // Qt runs its own event loop, not GLib's, which aborts where descriptors run
-// out. Where no runtime folder is named, Qt is given the user's own among the
-// program's files, so that it makes none under the temporary folder.
+// out.
 void prepareProductionEnvironment();

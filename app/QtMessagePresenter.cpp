@@ -1,12 +1,12 @@
 #include "QtMessagePresenter.h"
 
 #include "BoxKeyGuard.h"
+#include "ScreenMessageBox.h"
 
 #include "foundation/MessageBoxes.h"
 #include "platform/MessagePresenter.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
 
@@ -44,7 +44,7 @@ void showBox(platform::MessageKind kind, const QString& text) {
         title = QStringLiteral("Warning");
         break;
     }
-    QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    ScreenMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
     acceptDeliberateKeysOnly(&box);
     box.exec();
 }

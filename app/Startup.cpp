@@ -16,6 +16,7 @@
 #include "foundation/Language.h"
 #include "foundation/TraceLog.h"
 #include "platform/OutputGuards.h"
+#include "platform/RuntimeFolder.h"
 #include "texts/Commonlangstr.h"
 
 #include <QApplication>
@@ -124,6 +125,9 @@ int WinMain(int argc, char* argv[]) {
         prepareProductionEnvironment();
         routeProductionQtMessages(report);
     }
+    // Qt looks into its runtime folder while it starts, and, where none is
+    // named, makes one under the temporary folder and says so on standard error.
+    platform::provideRuntimeFolder();
     // Qt is given the program's name alone, so that it takes none of the line's
     // arguments for its own options ("-platform", "-style", ...). It keeps both
     // for the application's life.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -104,13 +105,26 @@ bool userKey(Key& key, bool makeWhenMissing) {
     return makeKey(folder, key) || readKey(folder / keyFileName, key);
 }
 
+// The user's home: $HOME, else the user database's entry of this user.
+fs::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> strings(16384);
+    if (::getpwuid_r(::geteuid(), &entry, strings.data(), strings.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
 } // namespace
 
 fs::path userConfigFolder() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+    // Relative paths in the XDG variables are invalid and ignored, as the XDG rule says.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME");
+        config && *config && fs::path(config).is_absolute())
         return fs::path(config) / "fendra";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home) / ".config" / "fendra";
+    if (const fs::path home = homeFolder(); !home.empty()) return home / ".config" / "fendra";
     return {};
 }
 

@@ -6,8 +6,9 @@
 
 namespace platform {
 
-// The program's folder in the user's configuration: $XDG_CONFIG_HOME/fendra,
-// else ~/.config/fendra. Empty when neither can be named.
+// The program's folder in the user's configuration: $XDG_CONFIG_HOME/fendra
+// where that names an absolute path, else ~/.config/fendra ($HOME, else the
+// user's home in the user database). Empty when neither can be named.
 std::filesystem::path userConfigFolder();
 
 // Secrets of the user's settings are never stored in clear: they are sealed

@@ -73,32 +73,26 @@ public:
                      const std::vector<std::string>& environment = {},
                      testing_support::ChildProcess::StandardError standardError =
                          testing_support::ChildProcess::StandardError::File) const {
-        std::vector<std::string> argv = prefix;
-        argv.push_back(program().string());
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> variables = environment;
-        for (const std::string& own :
-             {std::string("QT_QPA_PLATFORM=offscreen"), "FENDRA_PORT_DIR=" + ports().string(),
-              "XDG_CONFIG_HOME=" + path("user").string()}) {
-            const std::string name = own.substr(0, own.find('=') + 1);
-            if (std::none_of(environment.begin(), environment.end(),
-                             [&](const std::string& given) { return given.starts_with(name); }))
-                variables.push_back(own);
-        }
-        testing_support::ChildProcess child(argv, base / "output", variables, standardError);
+        testing_support::ChildProcess child(
+            command(prefix, arguments), base / "output",
+            joined(environment, {"QT_QPA_PLATFORM=offscreen", "FENDRA_PORT_DIR=" + ports().string(),
+                                 "XDG_CONFIG_HOME=" + path("user").string()}),
+            standardError);
         const int exitCode = child.finish(runBound);
         return {exitCode, child.err()};
     }
 
-    // One run started on the X server at display, for the test to act on while it runs.
-    std::unique_ptr<testing_support::ChildProcess> start(const std::vector<std::string>& arguments,
-                                                         const std::string& display) const {
-        std::vector<std::string> argv{program().string()};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> environment = onDisplay(display);
-        environment.push_back("FENDRA_PORT_DIR=" + ports().string());
-        environment.push_back("XDG_CONFIG_HOME=" + path("user").string());
-        return std::make_unique<testing_support::ChildProcess>(argv, base / "output", environment);
+    // One run started on the X server at display, for the test to act on while it
+    // runs; environment and prefix as for runAfter.
+    std::unique_ptr<testing_support::ChildProcess>
+    start(const std::vector<std::string>& arguments, const std::string& display,
+          const std::vector<std::string>& environment = {},
+          const std::vector<std::string>& prefix = {}) const {
+        std::vector<std::string> own = onDisplay(display);
+        own.push_back("FENDRA_PORT_DIR=" + ports().string());
+        own.push_back("XDG_CONFIG_HOME=" + path("user").string());
+        return std::make_unique<testing_support::ChildProcess>(
+            command(prefix, arguments), base / "output", joined(environment, own));
     }
 
     // What a run on the X server at display is given.
@@ -108,10 +102,31 @@ public:
         const fs::path suppressions = path("output/leaks.supp");
         std::ofstream(suppressions) << "leak:libdbus-1.so\n";
         return {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display,
-                "LSAN_OPTIONS=suppressions=" + suppressions.string()};
+                "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions.string()};
     }
 
 private:
+    std::vector<std::string> command(const std::vector<std::string>& prefix,
+                                     const std::vector<std::string>& arguments) const {
+        std::vector<std::string> argv = prefix;
+        argv.push_back(program().string());
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return argv;
+    }
+
+    // The given variables, and the run's own where none of that name is given.
+    static std::vector<std::string> joined(const std::vector<std::string>& given,
+                                           const std::vector<std::string>& own) {
+        std::vector<std::string> variables = given;
+        for (const std::string& variable : own) {
+            const std::string name = variable.substr(0, variable.find('=') + 1);
+            if (std::none_of(given.begin(), given.end(),
+                             [&](const std::string& g) { return g.starts_with(name); }))
+                variables.push_back(variable);
+        }
+        return variables;
+    }
+
     testing_support::TempDir root;
     fs::path base;
 };

@@ -5,10 +5,11 @@
 #include "ProgramLayout.h"
 #include "XServer.h"
 
+#include <pwd.h>
 #include <regex>
 #include <sstream>
-#include <tuple>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace program_testing;
 
@@ -583,6 +584,103 @@ private slots:
             QVERIFY(trace.find("Cannot read kernel!") != std::string::npos);
             QCOMPARE(std::distance(fs::directory_iterator(layout.path("app")), {}), 3);
         }
+    }
+
+    // Window runs treat Qt's runtime folder as a production line does: where none
+    // is named, or a relative one, and where the user's configuration is named
+    // relatively (the XDG rule ignores relative paths), nothing reaches standard
+    // error, nothing is made under the temporary folder or in the current folder,
+    // and the runtime folder is the user's own beside the program's files.
+    void windowRunsLeaveNoTrace_data() {
+        // The switches after product, port and file; "window" for no arguments at all.
+        QTest::addColumn<QStringList>("switches");
+        QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR
+        QTest::newRow("interactive") << QStringList{"window"} << "";
+        QTest::newRow("four arguments") << QStringList{"-d"} << "";
+        QTest::newRow("-v, a relative runtime folder") << QStringList{"-d", "-v"} << "runtime";
+        QTest::newRow("-vm") << QStringList{"-d", "-vm"} << "";
+    }
+
+    void windowRunsLeaveNoTrace() {
+        QFETCH(QStringList, switches);
+        QFETCH(QString, runtime);
+        testing_support::XServer x;
+        QVERIFY2(!x.display().empty(), "Xvfb did not start (scripts/setup installs it)");
+        ProgramLayout layout;
+        for (const char* folder : {"tmp", "current", "home"})
+            fs::create_directories(layout.path(folder));
+        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        std::vector<std::string> arguments;
+        const bool interactive = switches == QStringList{"window"};
+        if (!interactive) {
+            arguments = {"TK-100", "99", layout.path("Products/TK100/1.1/tk100_app.pxdb").string()};
+            for (const QString& s : switches)
+                arguments.push_back(s.toStdString());
+        }
+
+        const auto run = layout.start(
+            arguments, x.display(),
+            {"TMPDIR=" + layout.path("tmp").string(), "XDG_RUNTIME_DIR=" + runtime.toStdString(),
+             "XDG_CONFIG_HOME=config", "HOME=" + layout.path("home").string()},
+            {"/usr/bin/env", "-C", layout.path("current").string()});
+        // A run that waits for its user, once its operation has ended: its last
+        // window closed (the result window is the last), it ends.
+        if (switches.size() != 1 || interactive) {
+            const std::size_t windows = switches.contains("-vm") ? 2 : 1;
+            const auto ended = [&layout] {
+                return fileText(layout.path("app/Fendra6Rls.log")).find("End of operation") !=
+                       std::string::npos;
+            };
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return !run->running() ||
+                           ((interactive || ended()) && x.closableWindows().size() == windows);
+                },
+                std::chrono::milliseconds(runBound).count()));
+            if (run->running()) x.close(x.closableWindows().back());
+        }
+
+        const int exitCode = run->finish(runBound);
+        QVERIFY2(exitCode == 0, (std::to_string(exitCode) + ": " + run->err()).c_str());
+        QCOMPARE(QString::fromStdString(run->err()), QString());
+        QVERIFY(fs::is_empty(layout.path("tmp")));
+        QVERIFY(fs::is_empty(layout.path("current")));
+        QVERIFY(fs::is_directory(layout.path("home/.config/fendra/runtime")));
+    }
+
+    // A user without a name, and without a home, shares no runtime folder with
+    // others of its kind: its own is named by its number.
+    void aUserWithoutANameHasARuntimeFolderOfItsOwn() {
+        if (!testing_support::runningAsRoot())
+            QSKIP("only root runs the program as a user without a name");
+        if (const std::string why = testing_support::whyModesCannotCount(); !why.empty())
+            QSKIP(why.c_str());
+        const uid_t nameless = 54321;
+        if (::getpwuid(nameless)) QSKIP("the user database names uid 54321");
+        ProgramLayout layout;
+        fs::create_directories(layout.path("tmp"));
+        // Listed, so the line is run and ends by itself; whether the user may open it does not
+        // matter.
+        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        testing_support::shareWithOtherUser(layout.path(""));
+        const std::string number = std::to_string(nameless);
+
+        const Program run = layout.runAfter(
+            {"/usr/bin/setpriv", "--reuid=" + number, "--regid=" + number, "--clear-groups"},
+            {"TK-100", "99", layout.path("Products/TK100/1.1/tk100_app.pxdb").string(), "-d"},
+            {"TMPDIR=" + layout.path("tmp").string(),
+             "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=", "HOME="});
+
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.find("XDG_RUNTIME_DIR") == std::string::npos, run.err.c_str());
+        std::vector<std::string> made;
+        for (const fs::directory_entry& entry : fs::directory_iterator(layout.path("tmp")))
+            made.push_back(entry.path().filename().string());
+        QCOMPARE(made, std::vector<std::string>{"fendra-runtime-" + number});
+        struct stat status {};
+        QVERIFY(::lstat(layout.path("tmp/fendra-runtime-" + number).c_str(), &status) == 0);
+        QVERIFY(S_ISDIR(status.st_mode) && status.st_uid == nameless &&
+                (status.st_mode & 07777) == 0700);
     }
 };
 

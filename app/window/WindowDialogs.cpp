@@ -1,10 +1,10 @@
 #include "WindowDialogs.h"
 
 #include "app/BoxKeyGuard.h"
+#include "app/ScreenMessageBox.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QUrl>
 
 namespace {
@@ -38,8 +38,8 @@ public:
     }
 
     bool confirmWarning(QWidget* owner, const QString& text) override {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text,
-                        QMessageBox::Ok | QMessageBox::Cancel, owner);
+        ScreenMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text,
+                             QMessageBox::Ok | QMessageBox::Cancel, owner);
         acceptDeliberateKeysOnly(&box);
         return box.exec() == QMessageBox::Ok;
     }

@@ -20,6 +20,11 @@ QStringList TWrappedText::lines(int width) const {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     for (const QString& paragraph : whole.split(u'\n')) {
+        // An empty paragraph is one empty line, as it is written.
+        if (paragraph.isEmpty()) {
+            all.push_back(QString());
+            continue;
+        }
         QTextLayout layout(paragraph, font());
         layout.setTextOption(option);
         layout.beginLayout();
@@ -28,7 +33,6 @@ QStringList TWrappedText::lines(int width) const {
             all.push_back(paragraph.mid(line.textStart(), line.textLength()).trimmed());
         }
         layout.endLayout();
-        if (paragraph.isEmpty()) all.push_back(QString());
     }
     return all;
 }

@@ -18,13 +18,26 @@ class TfrmMessage : public QDialog {
 public:
     explicit TfrmMessage(QWidget* owner = nullptr);
     void btnCloseClick(QObject* sender);
-    // The window as large as the result text needs, up to its screen's available
-    // area: lower first, then wider; a text larger still is cut at its last line.
+    // The window as large as the result text needs, within its screen's available
+    // area: lower first, then wider; on a screen smaller than the design, smaller
+    // than designed; a text larger still is cut at its last line.
     void fitText();
 
     QLabel* lblMessage1 = nullptr;
     TWrappedText* lblMessage2 = nullptr;
     QPushButton* btnClose = nullptr;
+
+private:
+    // The window's width and the heights of its parts, top to bottom, the gaps between them fixed.
+    struct Arrangement {
+        int width;
+        int word;
+        int text;
+        int button;
+        int bottom;
+        bool textWhole = true;
+    };
+    Arrangement arrange(int width, int roomHeight) const;
 };
 
 // Shows the result window modally and returns when the user has closed it.

@@ -4,10 +4,10 @@
 // each other freely, the catalogue, the selection and the files most of all; they
 // are one unit and include this header, never each other.
 
-#include "DesignFrame.h"
 #include "PathEdit.h"
 #include "ProductionReport.h"
 
+#include "app/DesignFrame.h"
 #include "catalogue/Product.h"
 #include "foundation/AppFolder.h"
 #include "foundation/Str.h"

@@ -7,7 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <pwd.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +109,35 @@ TEST_F(DataProtection, NoFolderNoKey) {
     std::ofstream(config.path() / "file") << "x";
     ::setenv("XDG_CONFIG_HOME", (config.path() / "file").c_str(), 1);
     EXPECT_THROW(platform::protectForUser("x"), platform::PlatformError);
+}
+
+// The folder follows the XDG rule: a relative XDG_CONFIG_HOME is ignored, and
+// without HOME the user's home comes from the user database.
+TEST(UserConfigFolder, FollowsTheXdgRule) {
+    const char* earlierHome = std::getenv("HOME");
+    const std::optional<std::string> home =
+        earlierHome ? std::optional<std::string>(earlierHome) : std::nullopt;
+    const passwd* entry = ::getpwuid(::geteuid());
+    const fs::path own = entry ? fs::path(entry->pw_dir) / ".config" / "fendra" : fs::path();
+    const struct {
+        const char* config;
+        const char* home;
+        fs::path folder;
+    } cases[] = {
+        {"/srv/config", "/srv/home", "/srv/config/fendra"},
+        {"relative/config", "/srv/home", "/srv/home/.config/fendra"},
+        {"", "/srv/home", "/srv/home/.config/fendra"},
+        {"relative/config", "", own},
+        {nullptr, nullptr, own},
+    };
+    for (const auto& c : cases) {
+        c.config ? ::setenv("XDG_CONFIG_HOME", c.config, 1) : ::unsetenv("XDG_CONFIG_HOME");
+        c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+        EXPECT_EQ(platform::userConfigFolder(), c.folder)
+            << (c.config ? c.config : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
+    home ? ::setenv("HOME", home->c_str(), 1) : ::unsetenv("HOME");
 }
 
 } // namespace

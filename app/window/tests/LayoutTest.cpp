@@ -317,6 +317,42 @@ private slots:
         QVERIFY(seen);
     }
 
+    // The result text as written: each empty line one line, no more, so the text
+    // sits in the middle of its place and shows whole as long as it fits.
+    void resultTextTakesTheLinesItIsWrittenIn_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("no text") << "" << QStringList{""};
+        QTest::newRow("one line") << "A" << QStringList{"A"};
+        QTest::newRow("an empty line between") << "A\n\nB" << QStringList{"A", "", "B"};
+        QTest::newRow("two empty lines between") << "A\n\n\nB" << QStringList{"A", "", "", "B"};
+        QTest::newRow("an empty first line") << "\nA" << QStringList{"", "A"};
+        QTest::newRow("an empty last line") << "A\n" << QStringList{"A", ""};
+        QTest::newRow("a line of blanks") << "A\n  \nB" << QStringList{"A", "", "B"};
+    }
+
+    void resultTextTakesTheLinesItIsWrittenIn() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        bool seen = false;
+        whenModalOpens([&](QWidget* modal) {
+            auto* form = dynamic_cast<TfrmMessage*>(modal);
+            QVERIFY(form);
+            seen = true;
+            TWrappedText* label = form->lblMessage2;
+            const int spacing = label->fontMetrics().lineSpacing();
+            QCOMPARE(label->lines(label->width()), lines);
+            QCOMPARE(label->heightForWidth(label->width()), lines.size() * spacing);
+            QCOMPARE(label->shownLines(), lines);
+            // Lines that fit the designed place keep the designed window; more make it taller.
+            const int designedPlace = 57;
+            QCOMPARE(form->size(),
+                     QSize(378, 200 + std::max<int>(0, lines.size() * spacing - designedPlace)));
+        });
+        showResultMessage(clRed, clBlack, "Programming Result", "ERROR", fromQ(text));
+        QVERIFY(seen);
+    }
+
     // The remaining time shows its name and value whole where the row has room,
     // and, longer than the row, keeps its value: it is cut at its start.
     void timeLabelKeepsItsValue() {

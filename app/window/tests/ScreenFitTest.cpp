@@ -2,14 +2,23 @@
 // sizes laptops and desktops have, at the scale factors they are used at, the main
 // window and the compact one of "-vm" open with their frame (title bar included)
 // within the available area, as large as designed where that fits, else sized to
-// the area with the form's scroll bars shown at once. Qt takes the screen and the
+// the area with the form's scroll bars shown at once; the "-vm" result window and
+// the box at a run's end open within the area too, wrapping their text wider
+// before they grow past its height. Qt takes the screen and the
 // scale factor at its start, so each screen is a process of its own: this program
 // again, on the offscreen platform with that screen.
 #include "OperationFixture.h"
 
+#include "app/QtMessagePresenter.h"
+#include "app/QtText.h"
 #include "app/window/Controls.h"
+#include "app/window/wndCustomMessage.h"
+
+#include "foundation/MessageBoxes.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +39,19 @@ const QSize designedCompact(565 - 6, 179 - 28);
 
 void writeProduct(const AppTree& tree) {
     tree.catalogue(product("P", 0));
+}
+
+// A run's end texts: the usual one, and a failure that says why and what to do.
+const QString doneText = QStringLiteral("Download OK! \nElapsed Time: 0 min and 3 sec!");
+const QString failureText = QStringLiteral(
+    "Write cmd error!\nThe port COM5 (/dev/ttyUSB0) failed during the download: Input/output "
+    "error. Check the cable and that the controller is powered, then start the download "
+    "again.\n\nElapsed Time: 0 min and 1 sec!");
+
+void endTexts() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("done") << doneText;
+    QTest::newRow("failed") << failureText;
 }
 
 // Whether the window's frame lies within its screen's available area, said in a message.
@@ -99,6 +121,64 @@ private slots:
             form.screen()->availableGeometry().size() - (form.frameGeometry().size() - form.size());
         QCOMPARE(form.size(), designedCompact.boundedTo(room));
     }
+
+    // The "-vm" result window within the area, its text whole where the area
+    // holds it, else its start, and its word and button whole.
+    void resultWindow_data() { endTexts(); }
+
+    void resultWindow() {
+        QFETCH(QString, text);
+        bool seen = false;
+        whenModalOpens([&](QWidget* modal) {
+            auto* form = dynamic_cast<TfrmMessage*>(modal);
+            QVERIFY(form);
+            seen = true;
+            QVERIFY(QTest::qWaitForWindowExposed(form));
+            QVERIFY2(framedOnScreen(*form).isEmpty(), qPrintable(framedOnScreen(*form)));
+            QVERIFY(form->rect().contains(form->btnClose->geometry()));
+            QVERIFY(form->lblMessage1->height() >= form->lblMessage1->fontMetrics().height());
+            QVERIFY(form->lblMessage2->geometry().bottom() < form->btnClose->y());
+            const QStringList all = form->lblMessage2->lines(form->lblMessage2->width());
+            const QStringList shown = form->lblMessage2->shownLines();
+            QVERIFY(text.startsWith(shown.first()));
+            // As wide as the area before a line is cut.
+            const QSize room = form->screen()->availableGeometry().size() -
+                               (form->frameGeometry().size() - form->size());
+            if (shown != all) QVERIFY(form->width() >= room.width() - 6);
+            if (text == doneText) QCOMPARE(shown, all);
+        });
+        showResultMessage(clRed, clBlack, "Programming Result", "ERROR", fromQ(text));
+        QVERIFY(seen);
+    }
+
+    // The box at a run's end within the area, its text and its button whole.
+    void endBox_data() { endTexts(); }
+
+    void endBox() {
+        QFETCH(QString, text);
+        installQtMessagePresenter();
+        bool seen = false;
+        whenModalOpens([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            seen = true;
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QVERIFY2(framedOnScreen(*box).isEmpty(), qPrintable(framedOnScreen(*box)));
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            QCOMPARE(label->text(), text);
+            QVERIFY(box->rect().contains(label->geometry()));
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(QString("%1 for %2")
+                                    .arg(label->height())
+                                    .arg(label->heightForWidth(label->width()))));
+            const QWidget* ok = box->button(QMessageBox::Ok);
+            QVERIFY(box->rect().contains(QRect(ok->mapTo(box, QPoint()), ok->size())));
+        });
+        KELMO::showInfoBox(text.toStdU16String());
+        removeQtMessagePresenter();
+        QVERIFY(seen);
+    }
 };
 
 // The screens, each in a process of its own.
@@ -115,6 +195,8 @@ private slots:
         QTest::newRow("1280x1024 at 1.5") << 1280 << 1024 << "1.5";
         QTest::newRow("1280x1024 at 1, the design fits") << 1280 << 1024 << "1";
         QTest::newRow("1024x768 at 2, narrower than the design") << 1024 << 768 << "2";
+        QTest::newRow("1024x600 at 3, lower than the result window") << 1024 << 600 << "3";
+        QTest::newRow("800x600 at 3") << 800 << 600 << "3";
     }
 
     void windowFitsTheScreen() {
