@@ -21,7 +21,7 @@ ProductionReport::ProductionReport(const KELMO::Str& appDir) : file(appDir + fil
 void ProductionReport::clearStale() {
     staleReason = platform::clearStaleFile(file);
     if (!staleReason.empty())
-        KELMO_LOG((file + " of an earlier run cannot be removed: " + staleReason).c_str());
+        KELMO_LOG((file + " of an earlier run cannot be emptied: " + staleReason).c_str());
 }
 
 void ProductionReport::write(const KELMO::Str& word, const KELMO::Str& result) {

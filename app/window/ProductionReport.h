@@ -15,8 +15,9 @@ public:
     explicit ProductionReport(const KELMO::Str& appDir);
     const KELMO::Str& path() const { return file; }
 
-    // At every start: the report of an earlier run is removed, or emptied in
-    // place where the folder forbids removing it.
+    // At every start: the report of an earlier run is emptied in place, so that
+    // it keeps its owner, group, mode and ACL; one this user may not write
+    // stays as it is (platform/StaleFile.h).
     void clearStale();
     // At the end of a production run: the report written by the rule for
     // replaced files. Where it cannot be written, the reason and the two lines

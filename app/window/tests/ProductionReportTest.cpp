@@ -19,17 +19,19 @@ class ProductionReportTest : public QObject {
     TemporaryLog log;
 
 private slots:
-    // File modes must count: as root the run's part runs as another user.
+    // File modes must count: as root the run's part runs as another user. In a
+    // folder the user may not write, the earlier report is emptied where it is,
+    // or stays where the user may not write it either.
     void aRunClosedBeforeItsEnd_data() {
-        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<bool>("reportWritable");
         QTest::addColumn<int>("exitStatus");
-        QTest::addColumn<QString>("left"); // the report afterwards; "-" for none
-        QTest::newRow("the earlier report removed") << true << 0 << "-";
+        QTest::addColumn<QString>("left"); // the report afterwards
+        QTest::newRow("the earlier report emptied") << true << 0 << "";
         QTest::newRow("the earlier report stays") << false << 3 << "OK\r\nold\r\n";
     }
 
     void aRunClosedBeforeItsEnd() {
-        QFETCH(bool, folderWritable);
+        QFETCH(bool, reportWritable);
         QFETCH(int, exitStatus);
         QFETCH(QString, left);
         if (const std::string why = testing_support::whyModesCannotCount(); !why.empty())
@@ -37,8 +39,8 @@ private slots:
         AppTree tree;
         tree.write("bin/progRep.txt", "OK\r\nold\r\n");
         testing_support::shareWithOtherUser(tree.dir.path());
-        ::chmod(tree.path("bin/progRep.txt").c_str(), 0444);
-        ::chmod(tree.path("bin").c_str(), folderWritable ? 0777 : 0555);
+        ::chmod(tree.path("bin/progRep.txt").c_str(), reportWritable ? 0666 : 0444);
+        ::chmod(tree.path("bin").c_str(), 0555);
 
         const std::optional<std::string> status = testing_support::asOtherUser([&tree] {
             ProductionReport report(tree.appDir());
@@ -49,8 +51,7 @@ private slots:
         ::chmod(tree.path("bin").c_str(), 0777);
         if (!status) QSKIP("could not switch to the other user");
         QCOMPARE(*status, std::to_string(exitStatus));
-        const fs::path report = tree.path("bin/progRep.txt");
-        QCOMPARE(fs::exists(report) ? QString::fromStdString(fileText(report)) : QString("-"), left);
+        QCOMPARE(QString::fromStdString(fileText(tree.path("bin/progRep.txt"))), left);
     }
 };
 
