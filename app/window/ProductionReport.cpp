@@ -1,5 +1,7 @@
 #include "ProductionReport.h"
 
+#include "EndOfRunDescriptors.h"
+
 #include "app/ProgramExit.h"
 
 #include "foundation/TraceLog.h"
@@ -26,6 +28,7 @@ void ProductionReport::clearStale() {
 
 void ProductionReport::write(const KELMO::Str& word, const KELMO::Str& result) {
     ended = true;
+    releaseEndOfRunDescriptors();
     const KELMO::Str report = word + "\r\n" + result + "\r\n";
     const std::string why = platform::ReplacingFile::writeWhole(file, report.data(), report.size());
     if (!why.empty()) tellNotWritten(why, word, result);
@@ -39,6 +42,7 @@ bool ProductionReport::toldThisRun() {
 void ProductionReport::endWithoutOutcome(const KELMO::Str& result) {
     if (ended || staleReason.empty()) return;
     ended = true;
+    releaseEndOfRunDescriptors();
     tellNotWritten(staleReason, "ERROR", result);
 }
 

@@ -1,15 +1,21 @@
 // The production report on its own: what a run that ends before its outcome
-// leaves for a production line.
+// leaves for a production line, and the end of a run without descriptors to spare.
 #include "WindowFixture.h"
 
 #include "app/ProgramExit.h"
+#include "app/window/EndOfRunDescriptors.h"
 #include "app/window/ProductionReport.h"
 
+#include "platform/ReplacingFile.h"
 #include "platform/tests/OtherUser.h"
 
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace window_testing;
 
@@ -52,6 +58,36 @@ private slots:
         if (!status) QSKIP("could not switch to the other user");
         QCOMPARE(*status, std::to_string(exitStatus));
         QCOMPARE(QString::fromStdString(fileText(tree.path("bin/progRep.txt"))), left);
+    }
+
+    // Where the run's threads took every descriptor the limit allows, the end of
+    // the run still writes its report and, after it, its settings: the
+    // descriptors held back from the start are given back to them. In a child
+    // of its own, whose limit it lowers.
+    void theEndOfARunWhenEveryDescriptorIsTaken() {
+        AppTree tree;
+        tree.write("bin/progRep.txt", "OK\r\nold\r\n");
+        tree.write("Config/Fendra.ini", "old");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit limit{64, 64};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(100);
+            ProductionReport report(tree.appDir());
+            report.clearStale();
+            holdEndOfRunDescriptors();
+            while (::open("/dev/null", O_RDONLY) >= 0) {
+            }
+            report.write("OK", "Download OK!");
+            const std::string settings = tree.path("Config/Fendra.ini").string();
+            const bool saved = platform::ReplacingFile::writeWhole(settings, "new", 3).empty();
+            ::_exit(programExitStatus() == 0 && saved ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(fileText(tree.path("bin/progRep.txt")), std::string("OK\r\nDownload OK!\r\n"));
+        QCOMPARE(fileText(tree.path("Config/Fendra.ini")), std::string("new"));
     }
 };
 
