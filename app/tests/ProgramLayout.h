@@ -73,6 +73,17 @@ public:
                      const std::vector<std::string>& environment = {},
                      testing_support::ChildProcess::StandardError standardError =
                          testing_support::ChildProcess::StandardError::File) const {
+        const auto child = launch(prefix, arguments, environment, base / "output", standardError);
+        const int exitCode = child->finish(runBound);
+        return {exitCode, child->err()};
+    }
+
+    // The same run started, for the test to act on while it runs, its output in outputFolder.
+    std::unique_ptr<testing_support::ChildProcess>
+    launch(const std::vector<std::string>& prefix, const std::vector<std::string>& arguments,
+           const std::vector<std::string>& environment, const fs::path& outputFolder,
+           testing_support::ChildProcess::StandardError standardError =
+               testing_support::ChildProcess::StandardError::File) const {
         std::vector<std::string> argv = prefix;
         argv.push_back(program().string());
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -85,9 +96,7 @@ public:
                              [&](const std::string& given) { return given.starts_with(name); }))
                 variables.push_back(own);
         }
-        testing_support::ChildProcess child(argv, base / "output", variables, standardError);
-        const int exitCode = child.finish(runBound);
-        return {exitCode, child.err()};
+        return std::make_unique<testing_support::ChildProcess>(argv, outputFolder, variables, standardError);
     }
 
     // One run started on the X server at display, for the test to act on while it runs.
