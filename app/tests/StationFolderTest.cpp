@@ -19,8 +19,8 @@ using namespace program_testing;
 namespace {
 
 const std::string okReport = "OK\r\nDownload OK! \nElapsed Time: [0-9]+ min and [0-9]+ sec!\r\n";
-// A line that fails at once, for a product the catalogue does not have.
-const std::string failingReport = "ERROR\r\nUnknown product: TK-999\r\n";
+// A line whose controller's boot ROM never answers.
+const std::string failingReport = "ERROR\r\nNo BiRom response!\r\n";
 
 bool matches(const std::string& text, const std::string& pattern) {
     return std::regex_match(text, std::regex(pattern));
@@ -50,11 +50,12 @@ class StationFolder : public QObject {
     Q_OBJECT
 
 private slots:
-    // A failing line started while a good one of the same folder runs ends at
-    // once with status 3, naming the run in progress, and touches neither the
-    // report nor the controller; the good line then reads its own OK. Once it
-    // has ended, the failing line runs and reads its own ERROR. The second line
-    // may be another user's: the hold is the folder's, whatever its files allow.
+    // A failing line (its controller's boot ROM silent) started while a good
+    // line of the same folder runs ends at once with status 3, naming the run in
+    // progress, and touches neither the report nor its controller; the good line
+    // then reads its own OK. Once that has ended, the failing line runs and
+    // reads its own ERROR. The second line may be another user's: the hold is
+    // the folder's, whatever its files allow.
     void twoLinesFromOneFolder_data() {
         QTest::addColumn<bool>("secondAsOperator");
         QTest::newRow("one user's two lines") << false;
@@ -68,11 +69,14 @@ private slots:
         ProgramLayout layout;
         std::ofstream(layout.report(), std::ios::binary) << "OK\r\nold\r\n";
         const std::string imagePath = layout.path("Products/TK100/1.1/tk100_app.pxdb").string();
-        sim::ServedController served(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        sim::ServedController goodOne(99, layout.ports(), playing(layout, "TK-100", Played::Mode0));
+        sim::ServedController silent(98, layout.ports(),
+                                     playing(layout, "TK-100", Played::Mode0SilentBootRom));
+        ::chmod(silent.devicePath().c_str(), 0666);
         testing_support::shareWithOtherUser(layout.path(""));
         ::chmod(layout.program().parent_path().c_str(), 0755);
         const std::vector<std::string> good{"TK-100", "99", imagePath, "-d", "-prod"};
-        const std::vector<std::string> failing{"TK-999", "99", imagePath, "-d", "-prod"};
+        const std::vector<std::string> failing{"TK-100", "98", imagePath, "-d", "-prod"};
         const std::vector<std::string> second = secondAsOperator
                                                     ? testing_support::otherUserCommandPrefix()
                                                     : std::vector<std::string>{};
@@ -98,17 +102,21 @@ private slots:
                                   "): one at a time per program folder\n";
         QCOMPARE(refused->err(), named);
         QCOMPARE(fileText(layout.report()), std::string());
+        QVERIFY(silent.controller().exchanges().empty());
 
         QVERIFY2(first->finish(runBound) == 0, first->err().c_str());
         const std::string written = fileText(layout.report());
         QVERIFY2(matches(written, okReport), (written + first->err()).c_str());
         const std::string bytes = fileText(imagePath);
-        QVERIFY(flashed(served.controller(), Played::Mode0, bytes.size()) == bytes);
+        QVERIFY(flashed(goodOne.controller(), Played::Mode0, bytes.size()) == bytes);
 
-        // The folder is free again once the good line has ended.
+        // The folder is free again once the good line has ended. The settings
+        // the first line made are shared as a station's are.
+        ::chmod(layout.path("Config/Fendra.ini").c_str(), 0666);
         const auto after = layout.launch(second, failing, {}, layout.path("output/second"));
         QVERIFY2(after->finish(runBound) == 0, after->err().c_str());
         QCOMPARE(fileText(layout.report()), failingReport);
+        QVERIFY(!silent.controller().exchanges().empty());
     }
 
     // The report keeps its owner, group, mode and ACL through a root run, as
