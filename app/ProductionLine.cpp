@@ -1,6 +1,11 @@
 #include "ProductionLine.h"
 
+#include "foundation/TraceLog.h"
+#include "platform/FolderLock.h"
+
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -11,6 +16,24 @@ bool environmentSet(const char* name) {
 }
 
 } // namespace
+
+KELMO::Str holdProgramFolder(const KELMO::Str& appDir) {
+    // Kept to the end of the process, whose end gives it up.
+    static std::optional<platform::FolderLock> folder;
+    std::string name = appDir;
+    if (name.size() > 1 && name.ends_with('/')) name.pop_back();
+    folder.emplace(name);
+    if (folder->busy()) {
+        const std::string process = folder->holder() > 0
+                                        ? " (process " + std::to_string(folder->holder()) + ")"
+                                        : std::string();
+        return "A production run of " + name + " is in progress" + process +
+               ": one at a time per program folder";
+    }
+    if (!folder->held())
+        KELMO_LOG(("Cannot hold " + name + " for a production run: " + folder->reason()).c_str());
+    return {};
+}
 
 KELMO::Str descriptorShortage() {
     rlimit limit{};

@@ -8,6 +8,12 @@
 // fail at a random point of the run, some by aborting the program.
 constexpr int fewestFileDescriptors = 16;
 
+// One production run at a time per program folder (appDir, ending in "/"): the
+// folder is held from here to the end of the process. Empty when this run holds
+// it, else the line that names the run in progress. Where the system cannot lock
+// the folder at all, the run goes on as it would have, with a line in the trace log.
+KELMO::Str holdProgramFolder(const KELMO::Str& appDir);
+
 // Why the process's descriptor limit is too low for a run; empty when it is not.
 KELMO::Str descriptorShortage();
 

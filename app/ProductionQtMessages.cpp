@@ -3,11 +3,11 @@
 #include "ProgramExit.h"
 #include "QtText.h"
 
+#include "app/window/EndOfRunDescriptors.h"
 #include "app/window/ProductionReport.h"
 
 #include "ctrlOrb/DwlOrb.h"
 #include "foundation/TraceLog.h"
-#include "platform/DescriptorReserve.h"
 
 #include <QtGlobal>
 
@@ -27,19 +27,11 @@ std::optional<ProductionReport>& lineReport() {
     return report;
 }
 
-// Held from the start: where Qt ends the run because its threads took every
-// descriptor, the report still gets the few it needs.
-platform::DescriptorReserve& reportDescriptors() {
-    static platform::DescriptorReserve reserve;
-    return reserve;
-}
-
 [[noreturn]] void endProductionLine(const KELMO::Str& why) {
     // One ending: a second thread that gets here waits for the first to end the process.
     static std::mutex ending;
     ending.lock();
     KELMO::CTRLORB::shutdownDwlEngine(dwlEngineStopMs);
-    reportDescriptors().release();
     if (!ProductionReport::toldThisRun()) lineReport()->write("ERROR", why);
     std::fflush(nullptr);
     std::_Exit(programExitStatus());
@@ -59,6 +51,8 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
 
 void routeProductionQtMessages(const ProductionReport& report) {
     lineReport() = report;
-    reportDescriptors();
+    // Held from before Qt starts: where Qt's threads take every other
+    // descriptor, the end of the run still gets the few it needs.
+    holdEndOfRunDescriptors();
     qInstallMessageHandler(onQtMessage);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 // The exit status of a production run whose report could not be written; the
-// program ends with 0 in every other case.
+// program ends with 0 in every case but these two.
 constexpr int reportNotWrittenExitStatus = 3;
+// The same for a production run that found another one of its program folder in
+// progress: either way, this run has no report of its own to read.
+constexpr int productionRunInProgressExitStatus = reportNotWrittenExitStatus;
 
 // How long the end of the program, or of a closed production run, waits for an aborted engine.
 constexpr int dwlEngineStopMs = 30000;

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -111,11 +112,21 @@ int WinMain(int argc, char* argv[]) {
     // Every argument is the program's own, taken before Qt sees any.
     setProgramArguments(argc, argv);
     const KELMO::Str appDir = KELMO::getAppDir();
+    const bool production = productionLine();
+    // Another production run of this folder keeps its report and its
+    // controller: this one ends at once, so each line reads its own run's report.
+    if (production) {
+        if (const KELMO::Str inProgress = holdProgramFolder(appDir); !inProgress.empty()) {
+            KELMO_LOG(inProgress.c_str());
+            std::fprintf(stderr, "%s\n", inProgress.c_str());
+            std::fflush(stderr);
+            return productionRunInProgressExitStatus;
+        }
+    }
     // The earlier run's report goes before anything can fail or wait: a line
     // must never read it as this run's.
     ProductionReport report(appDir);
     report.clearStale();
-    const bool production = productionLine();
     if (production) {
         if (const KELMO::Str shortage = descriptorShortage(); !shortage.empty()) {
             KELMO_LOG(shortage.c_str());

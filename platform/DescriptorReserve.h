@@ -18,9 +18,10 @@ public:
     void release();
 
 private:
-    // Enough for a file replaced by the rule for written files (its folder, the
-    // temporary, the old file) and a line of the trace log.
-    std::array<int, 4> held;
+    // Enough for a file replaced by the rule for written files (its folder and
+    // the temporary, or the old file alone when written in place) and a line of
+    // the trace log; no more, since every one held is one the run cannot use.
+    std::array<int, 3> held;
 };
 
 } // namespace platform

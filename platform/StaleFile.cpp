@@ -1,5 +1,6 @@
 #include "StaleFile.h"
 
+#include "Descriptor.h"
 #include "FilePath.h"
 #include "SystemError.h"
 
@@ -11,21 +12,22 @@
 namespace platform {
 namespace {
 
-// Empties the regular file at path in place; looked at again once open, since
-// something else may have taken its place. Empty, or the reason.
-std::string empty(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return systemErrorText(errno);
+// Cuts the regular file at path to no bytes where it stays: the same file, so
+// its owner, group, mode and ACL stay too. Opened without waiting and looked at
+// again once open, since something else may have taken its place. The system
+// decides whether this user may write it; a file with no write bit for anyone
+// stays read-only for root too, as it does for the rule for replaced files.
+// Empty, or the reason.
+std::string truncateInPlace(const std::string& path) {
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.isOpen()) return systemErrorText(errno);
     struct stat info {};
-    std::string why;
-    if (::fstat(fd, &info) != 0)
-        why = systemErrorText(errno);
-    else if (const std::error_code kind = notRegularFileError(info.st_mode))
-        why = kind.message();
-    else if (::ftruncate(fd, 0) != 0 || ::fsync(fd) != 0)
-        why = systemErrorText(errno);
-    ::close(fd);
-    return why;
+    if (::fstat(file.get(), &info) != 0) return systemErrorText(errno);
+    if (const std::error_code kind = notRegularFileError(info.st_mode)) return kind.message();
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return systemErrorText(EACCES);
+    if (::ftruncate(file.get(), 0) != 0 || ::fsync(file.get()) != 0) return systemErrorText(errno);
+    const std::error_code closed = file.close();
+    return closed ? closed.message() : std::string();
 }
 
 } // namespace
@@ -39,9 +41,8 @@ std::string clearStaleFile(const std::string& target) {
     // Only a regular file is an earlier run's: anything else stays as it is.
     if (S_ISDIR(info.st_mode)) return systemErrorText(EISDIR);
     if (const std::error_code kind = notRegularFileError(info.st_mode)) return kind.message();
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
-    // Where the folder forbids removing it, the file is emptied.
-    return empty(path);
+    if (info.st_size == 0) return {};
+    return truncateInPlace(path);
 }
 
 } // namespace platform

@@ -4,13 +4,15 @@
 
 namespace platform {
 
-// Removes a file an earlier run left behind, so nobody reads it as this run's.
-// Where the folder forbids removing it, the file is emptied in place when the
-// user may write it. A link stays: the file it names is the one removed, links
-// followed as for a file the program replaces (FilePath.h). Only a regular file
-// is removed or emptied: a folder, FIFO, device or socket stays as it is. Empty
-// when nothing of it is left to read (removed, never there, or emptied), else
-// the reason it is still there, as the system words it.
+// Empties a file an earlier run left behind, in place, so nobody reads it as
+// this run's, while it keeps what its administrator gave it: its owner, group,
+// mode and ACL stay, as they do for every file the program replaces. Only a
+// file that rule would replace is emptied: a regular file the user may write,
+// with a write bit for someone (root included); anything else stays as it is.
+// A link stays: the file it names is the one emptied, links followed as for a
+// file the program replaces (FilePath.h). Empty when nothing of it is left to
+// read (emptied, or never there), else the reason it is still there, as the
+// system words it.
 std::string clearStaleFile(const std::string& target);
 
 } // namespace platform

@@ -378,7 +378,8 @@ private slots:
     // Fewer descriptors than a run needs end at once with the reason; as many
     // as it needs make a good run. On a display, Qt paints with threads of its
     // own, one a processor, each taking a descriptor: the run ends with its
-    // report whether they are enough or not.
+    // report whether they are enough or not, and a run that got through writes
+    // its OK with the descriptors held back for its end, never status 3.
     void descriptors_data() {
         QTest::addColumn<int>("limit");
         QTest::addColumn<bool>("onDisplay");
@@ -388,10 +389,11 @@ private slots:
             << "ERROR\r\nToo few file descriptors: the limit \\(ulimit -n\\) is 12, a run "
                "needs at least 16\r\n";
         QTest::newRow("enough") << 16 << false << okReport;
-        QTest::newRow("on a display") << 16 << true
-                                      << "(" + okReport +
-                                             "|ERROR\r\nQEventDispatcherUNIXPrivate\\(\\): Cannot "
-                                             "continue without a thread pipe\r\n)";
+        const QString okUnlessQtsThreadsDidNotGetThrough =
+            "(" + okReport +
+            "|ERROR\r\nQEventDispatcherUNIXPrivate\\(\\): Cannot continue without a thread pipe\r\n)";
+        for (const int limit : {16, 20, 21, 22, 23, 24})
+            QTest::addRow("on a display, limit %d", limit) << limit << true << okUnlessQtsThreadsDidNotGetThrough;
     }
 
     void descriptors() {

@@ -73,13 +73,22 @@ public:
                      const std::vector<std::string>& environment = {},
                      testing_support::ChildProcess::StandardError standardError =
                          testing_support::ChildProcess::StandardError::File) const {
-        testing_support::ChildProcess child(
-            command(prefix, arguments), base / "output",
+        const auto child = launch(prefix, arguments, environment, base / "output", standardError);
+        const int exitCode = child->finish(runBound);
+        return {exitCode, child->err()};
+    }
+
+    // The same run started, for the test to act on while it runs, its output in outputFolder.
+    std::unique_ptr<testing_support::ChildProcess>
+    launch(const std::vector<std::string>& prefix, const std::vector<std::string>& arguments,
+           const std::vector<std::string>& environment, const fs::path& outputFolder,
+           testing_support::ChildProcess::StandardError standardError =
+               testing_support::ChildProcess::StandardError::File) const {
+        return std::make_unique<testing_support::ChildProcess>(
+            command(prefix, arguments), outputFolder,
             joined(environment, {"QT_QPA_PLATFORM=offscreen", "FENDRA_PORT_DIR=" + ports().string(),
                                  "XDG_CONFIG_HOME=" + path("user").string()}),
             standardError);
-        const int exitCode = child.finish(runBound);
-        return {exitCode, child.err()};
     }
 
     // One run started on the X server at display, for the test to act on while it

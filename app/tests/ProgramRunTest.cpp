@@ -23,7 +23,7 @@ private slots:
         QTest::addColumn<QString>("image"); // below Products/
         QTest::addColumn<QStringList>("switches");
         QTest::addColumn<bool>("kernelThere");
-        QTest::addColumn<QString>("report"); // a pattern; "-" for no report
+        QTest::addColumn<QString>("report"); // a pattern; the earlier one emptied where none is written
         QTest::addColumn<bool>("programmed");
         const QString ok = "OK\r\nDownload OK! \nElapsed Time: [0-9]+ min and [0-9]+ sec!\r\n";
         QTest::newRow("mode 0 production download")
@@ -38,7 +38,7 @@ private slots:
             << false;
         QTest::newRow("four arguments")
             << "TK-100" << int(Played::Mode0) << "TK100/1.0/tk100_app.pxdb" << QStringList{"-d"}
-            << true << "-" << true;
+            << true << "" << true;
         QTest::newRow("missing kernel")
             << "TK-100" << int(Played::Mode0) << "TK100/1.1/tk100_app.pxdb"
             << QStringList{"-d", "-prod"} << false
@@ -67,12 +67,8 @@ private slots:
         const Program run = layout.run(arguments);
 
         QCOMPARE(run.exitCode, 0);
-        if (report == "-") {
-            QVERIFY(!fs::exists(layout.report()));
-        } else {
-            const std::string written = fileText(layout.report());
-            QVERIFY2(std::regex_match(written, std::regex(report.toStdString())), written.c_str());
-        }
+        const std::string written = fileText(layout.report());
+        QVERIFY2(std::regex_match(written, std::regex(report.toStdString())), written.c_str());
         const std::string bytes = fileText(imagePath);
         QCOMPARE(flashed(served.controller(), Played(played), bytes.size()) == bytes, programmed);
         // A refusal the window would have shown in a box went to standard error instead.
@@ -474,8 +470,8 @@ private slots:
         }
     }
 
-    // The report of an earlier run is gone at every start, an interactive one too,
-    // before the window waits for its user.
+    // The report of an earlier run is emptied at every start, an interactive one
+    // too, before the window waits for its user.
     void aStaleReportIsGoneAtAnInteractiveStart() {
         ProgramLayout layout;
         std::ofstream(layout.report(), std::ios::binary) << "OK\r\nold\r\n";
@@ -483,10 +479,10 @@ private slots:
             {layout.program().string(), "two", "arguments"}, layout.path("output"),
             {"QT_QPA_PLATFORM=offscreen", "FENDRA_PORT_DIR=" + layout.ports().string(),
              "XDG_CONFIG_HOME=" + layout.path("user").string()});
-        QVERIFY(QTest::qWaitFor([&] { return !fs::exists(layout.report()) || !child.running(); },
+        QVERIFY(QTest::qWaitFor([&] { return fs::file_size(layout.report()) == 0 || !child.running(); },
                                 std::chrono::milliseconds(runBound).count()));
         QVERIFY2(child.running(), child.err().c_str()); // the window waits for its user
-        QVERIFY(!fs::exists(layout.report()));
+        QCOMPARE(fs::file_size(layout.report()), std::uintmax_t{0});
     }
 
     // A shared sticky folder where another user's link names root's file: an

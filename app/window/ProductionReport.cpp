@@ -1,5 +1,7 @@
 #include "ProductionReport.h"
 
+#include "EndOfRunDescriptors.h"
+
 #include "app/ProgramExit.h"
 
 #include "foundation/TraceLog.h"
@@ -21,11 +23,12 @@ ProductionReport::ProductionReport(const KELMO::Str& appDir) : file(appDir + fil
 void ProductionReport::clearStale() {
     staleReason = platform::clearStaleFile(file);
     if (!staleReason.empty())
-        KELMO_LOG((file + " of an earlier run cannot be removed: " + staleReason).c_str());
+        KELMO_LOG((file + " of an earlier run cannot be emptied: " + staleReason).c_str());
 }
 
 void ProductionReport::write(const KELMO::Str& word, const KELMO::Str& result) {
     ended = true;
+    releaseEndOfRunDescriptors();
     const KELMO::Str report = word + "\r\n" + result + "\r\n";
     const std::string why = platform::ReplacingFile::writeWhole(file, report.data(), report.size());
     if (!why.empty()) tellNotWritten(why, word, result);
@@ -39,6 +42,7 @@ bool ProductionReport::toldThisRun() {
 void ProductionReport::endWithoutOutcome(const KELMO::Str& result) {
     if (ended || staleReason.empty()) return;
     ended = true;
+    releaseEndOfRunDescriptors();
     tellNotWritten(staleReason, "ERROR", result);
 }
 

@@ -15,13 +15,15 @@ public:
     explicit ProductionReport(const KELMO::Str& appDir);
     const KELMO::Str& path() const { return file; }
 
-    // At every start: the report of an earlier run is removed, or emptied in
-    // place where the folder forbids removing it.
+    // At every start: the report of an earlier run is emptied in place, so that
+    // it keeps its owner, group, mode and ACL; one this user may not write
+    // stays as it is (platform/StaleFile.h).
     void clearStale();
     // At the end of a production run: the report written by the rule for
-    // replaced files. Where it cannot be written, the reason and the two lines
-    // go to standard error and the trace log, and the program's exit status
-    // becomes reportNotWrittenExitStatus.
+    // replaced files, with the descriptors held back for the end of the run
+    // given back first. Where it cannot be written, the reason and the two
+    // lines go to standard error and the trace log, and the program's exit
+    // status becomes reportNotWrittenExitStatus.
     void write(const KELMO::Str& word, const KELMO::Str& result);
     // A production run that ends without its report (the window closed before
     // the end): when the report of an earlier run survived the start, it is

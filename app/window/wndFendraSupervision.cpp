@@ -3,6 +3,7 @@
 #include "wndFendra.h"
 
 #include "Controls.h"
+#include "EndOfRunDescriptors.h"
 #include "OperationTimes.h"
 #include "wndFendraTexts.h"
 
@@ -162,6 +163,8 @@ void TfrmFendra::FormClose(QObject*) {
 void TfrmFendra::closeEvent(QCloseEvent* event) {
     // Taken before FormClose's abort request stops the poll (the Close button's may have already).
     const bool running = timer->isActive() || closedDuringRun;
+    // The end of a production run: its settings and report get the descriptors held back for them.
+    if (production) releaseEndOfRunDescriptors();
     // A settings file that cannot be written is told, and the program ends all the same.
     runUserEvent(&TfrmFendra::FormClose, this);
     if (running) endClosedRun();

@@ -89,6 +89,8 @@ public:
 
     // False once the program has ended.
     bool running() { return !reaped(false); }
+    // Its process id, for signals of the test's own.
+    pid_t id() const { return pid; }
 
     // The exit code after SIGTERM; -1 when the program did not end by itself in time.
     int stop(std::chrono::milliseconds bound = std::chrono::seconds(20)) {

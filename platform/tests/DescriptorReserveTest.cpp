@@ -36,5 +36,5 @@ int opensAfterTheRelease() {
 } // namespace
 
 TEST(DescriptorReserveTest, GivesItsDescriptorsBackWhenEveryOtherIsTaken) {
-    EXPECT_EQ(opensAfterTheRelease(), 4);
+    EXPECT_EQ(opensAfterTheRelease(), 3);
 }

@@ -3,6 +3,7 @@
 // folder allows.
 #include "platform/ReplacingFile.h"
 #include "platform/StaleFile.h"
+#include "platform/tests/AccessAcl.h"
 #include "platform/tests/CallWatch.h"
 #include "platform/tests/OtherUser.h"
 #include "platform/tests/TempDir.h"
@@ -57,26 +58,6 @@ std::string reasonsOf(const fs::path& target) {
 
 std::string sameThrice(const std::string& reason) {
     return reason + "|" + reason + "|" + reason;
-}
-
-// An ACL as the system stores it in an extended attribute: the owner rw, the
-// other user rw, the group r, the mask rw, others nothing.
-std::string aclGrantingTheOtherUser() {
-    std::string bytes;
-    const auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes.push_back(static_cast<char>(value >> (8 * i)));
-    };
-    put(2, 4); // the format's version
-    constexpr std::uint32_t none = 0xFFFFFFFF;
-    for (const auto& [tag, permissions, id] :
-         {std::tuple{0x01u, 6u, none}, std::tuple{0x02u, 6u, std::uint32_t{testing_support::otherUserId}},
-          std::tuple{0x04u, 4u, none}, std::tuple{0x10u, 6u, none}, std::tuple{0x20u, 0u, none}}) {
-        put(tag, 2);
-        put(permissions, 2);
-        put(id, 4);
-    }
-    return bytes;
 }
 
 bool setAttribute(const fs::path& path, const char* name, const std::string& value) {
@@ -147,7 +128,7 @@ TEST(ReplacingFile, TheTemporaryGrantsNothingTheTargetDoesNot) {
         fs::create_directories(folder);
         fs::create_directories(plain);
         const fs::path target = folder / "settings";
-        const std::string acl = aclGrantingTheOtherUser();
+        const std::string acl = testing_support::aclGrantingTheOtherUser();
         if (c.mode) {
             std::ofstream(target) << "old";
             if (c.othersFile) {
@@ -255,9 +236,9 @@ TEST(ReplacingFile, LinksInASharedStickyFolder) {
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(entriesOf(shared), 1u);
         EXPECT_EQ(entriesOf(real), 1u);
-        // The stale file's removal follows the same links.
+        // The stale file's emptying follows the same links.
         EXPECT_EQ(platform::clearStaleFile(target.string()), c.reason);
-        EXPECT_EQ(fs::exists(real / "settings"), *c.reason != '\0');
+        EXPECT_EQ(textOf(real / "settings"), *c.reason ? "old" : "");
     }
 }
 
