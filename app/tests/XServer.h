@@ -87,6 +87,30 @@ public:
         return false;
     }
 
+    // A window of another program, shown.
+    xcb_window_t showWindow() {
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root(), 0, 0, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(connection, window);
+        // A window manager shows it once it has framed it.
+        for (int i = 0; i < 1000; ++i) {
+            const Reply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return window;
+    }
+
+    // The keyboard goes to the window, as when the user clicks into it.
+    void focus(xcb_window_t window) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        // A round trip: the server has handled the request before it answers.
+        const Reply<xcb_get_input_focus_reply_t> focused(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
     // The shown top-level windows that can be asked to close.
     std::vector<xcb_window_t> closableWindows() {
         std::vector<xcb_window_t> found;

@@ -5,6 +5,7 @@
 // server as a keyboard's do.
 #include "OperationFixture.h"
 
+#include "app/BoxKeyGuard.h"
 #include "app/HeldKeys.h"
 #include "app/QtMessagePresenter.h"
 #include "app/TColor.h"
@@ -56,7 +57,8 @@ using Window = WindowOn<writeProducts>;
 
 // What a person does, step by step, from whichever event loop runs (a box's own
 // too): each step waits for its moment, then acts. A step whose moment does
-// not come within half a minute ends the steps, closing every box left open.
+// not come within half a minute, or a box still open that long after the last
+// step, ends the steps, closing every box left open.
 class Person {
 public:
     Person() {
@@ -84,7 +86,7 @@ private:
     };
 
     void tick() {
-        if (gaveUp || (!steps.empty() && since.elapsed() > 30000)) {
+        if (gaveUp || (!done() && since.elapsed() > 30000)) {
             gaveUp = true;
             steps.clear();
             if (QWidget* box = QApplication::activeModalWidget()) box->close();
@@ -119,11 +121,12 @@ class HeldKey : public QObject {
 
 public:
     HeldKey(testing_support::XServer& server, std::string whyNoServer)
-        : whyNoServer(std::move(whyNoServer)) {
+        : server(server), whyNoServer(std::move(whyNoServer)) {
         if (this->whyNoServer.empty()) keyboard = std::make_unique<testing_support::XKeyboard>(server.display());
     }
 
 private:
+    testing_support::XServer& server;
     std::string whyNoServer;
     std::unique_ptr<testing_support::XKeyboard> keyboard;
     xcb_keycode_t returnKey = 0;
@@ -142,6 +145,21 @@ private:
         QTest::newRow(qPrintable(prefix + "25/s after 660 ms")) << ushort{660} << ushort{40};
         QTest::newRow(qPrintable(prefix + "40/s after 200 ms")) << ushort{200} << ushort{25};
         QTest::newRow(qPrintable(prefix + "200/s after 150 ms")) << ushort{150} << ushort{5};
+    }
+
+    // The run ends ms after the step before, with its end box or the result
+    // window, which box names.
+    static void endTheRunAfter(Person& person, int ms, bool resultWindow, QPointer<QWidget>& box) {
+        person.after(ms, [resultWindow] {
+            QTimer::singleShot(0, [resultWindow] {
+                if (resultWindow)
+                    showResultMessage(clRed, clBlack, "Programming Result", "ERROR", "Write cmd error!");
+                else
+                    KELMO::showInfoBox(u"Write cmd error!");
+            });
+        });
+        person.when([] { return QApplication::activeModalWidget(); },
+                    [&box] { box = QApplication::activeModalWidget(); });
     }
 
     // Return, down as the box opens, stays down holdMs more; then it goes up
@@ -170,7 +188,7 @@ private slots:
     // since before it opened whatever events it sees of it.
     void theServerTellsWhichKeysAreDown() {
         const auto down = [this] {
-            const std::vector<std::uint32_t> keys = keysHeldDown();
+            const std::vector<std::uint32_t> keys = keysHeldDown().value_or(std::vector<std::uint32_t>());
             return std::find(keys.begin(), keys.end(), returnKey) != keys.end();
         };
         QVERIFY(!down());
@@ -248,16 +266,7 @@ private slots:
         Person person;
         person.after(0, [&] { keyboard->press(returnKey); });
         // The run ends a while into the key's repeats.
-        person.after(1000, [&] {
-            QTimer::singleShot(0, [resultWindow] {
-                if (resultWindow)
-                    showResultMessage(clRed, clBlack, "Programming Result", "ERROR", "Write cmd error!");
-                else
-                    KELMO::showInfoBox(u"Write cmd error!");
-            });
-        });
-        person.when([] { return QApplication::activeModalWidget(); },
-                    [&] { box = QApplication::activeModalWidget(); });
+        endTheRunAfter(person, 1000, resultWindow, box);
         holdThenPressAnew(person, box, stayed);
         person.when([&] { return !stillOpen(box); }, [&] { keyboard->release(returnKey); });
         QVERIFY(waitInLoop([&] { return person.done(); }));
@@ -265,6 +274,39 @@ private slots:
 
         QVERIFY2(!person.gaveUp, "the box was not answered by a new press");
         QVERIFY(stayed);
+    }
+
+    // Return held as the end box opens goes up while another program has the
+    // keyboard: back in the box, one press answers it.
+    void aKeyLetGoInAnotherProgramIsUp() {
+        QVERIFY2(keyboard->setRepeat(660, 40), "the server refused the repeat rate");
+        Window window;
+        auto& [tree, status, boxes, form] = window;
+        installQtMessagePresenter();
+        activate(form);
+        form.progressBar->setFocus(Qt::OtherFocusReason);
+
+        QPointer<QWidget> box;
+        bool answeredAtOnce = false;
+        Person person;
+        person.after(0, [&] { keyboard->press(returnKey); });
+        endTheRunAfter(person, 300, false, box);
+        person.after(1000, [&] { server.focus(server.showWindow()); });
+        person.after(upMs, [&] { keyboard->release(returnKey); });
+        person.after(upMs, [&] {
+            if (box) server.focus(static_cast<xcb_window_t>(box->winId()));
+        });
+        person.when([&] { return box && box->isActiveWindow(); }, [] {});
+        person.after(boxKeyDelayMs, [&] { keyboard->press(returnKey); });
+        person.after(upMs, [&] {
+            answeredAtOnce = !stillOpen(box);
+            keyboard->release(returnKey);
+        });
+        QVERIFY(waitInLoop([&] { return person.done(); }));
+        removeQtMessagePresenter();
+
+        QVERIFY2(!person.gaveUp, "the box did not come back");
+        QVERIFY(answeredAtOnce);
     }
 };
 
