@@ -105,7 +105,7 @@ private:
 };
 
 // The message box open now whose text is text.
-QWidget* openBox(const QString& text) {
+QWidget* boxShowing(const QString& text) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     return box && box->isVisible() && box->text() == text ? box : nullptr;
 }
@@ -228,9 +228,9 @@ private slots:
         bool reconnectStayed = false;
         Person person;
         person.after(0, [&] { keyboard->press(returnKey); });
-        person.when([&] { return openBox(warningText); }, [&] { warning = openBox(warningText); });
+        person.when([&] { return boxShowing(warningText); }, [&] { warning = boxShowing(warningText); });
         holdThenPressAnew(person, warning, warningStayed);
-        person.when([&] { return openBox(reconnectText); }, [&] { reconnect = openBox(reconnectText); });
+        person.when([&] { return boxShowing(reconnectText); }, [&] { reconnect = boxShowing(reconnectText); });
         holdThenPressAnew(person, reconnect, reconnectStayed);
         person.when([&] { return !QApplication::activeModalWidget(); }, [&] { keyboard->release(returnKey); });
         QVERIFY(waitInLoop([&] { return person.done(); }));

@@ -90,6 +90,7 @@ std::vector<ServerKey> serverKeys(const QString& history) {
             pending = 0;
         } else {
             const bool marked = word.startsWith(u"marked:");
+            if (!marked && !word.startsWith(u"pairs:")) qFatal("not a key's history: %s", qPrintable(word));
             for (int i = 0; i < parts.value(0).toInt(); ++i) {
                 keys.push_back({pending + parts.value(1).toInt(), false, marked});
                 keys.push_back({parts.value(2).toInt(), true, marked});
