@@ -23,29 +23,18 @@ namespace testing_support {
 // A virtual X server of the test's own (Xvfb), for programs that must run on a
 // real windowing system, and the one thing a window manager does that the tests
 // need: closing a window as its close button does, by asking the program
-// (WM_DELETE_WINDOW), which then closes it the way it closes any window.
+// (WM_DELETE_WINDOW), which then closes it the way it closes any window; or a
+// window manager of its own.
 class XServer {
 public:
     XServer() {
         int ready[2];
-        if (::pipe(ready) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, ready[0]);
-        posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // Neither end is inherited but as descriptor 3.
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
         // It writes the number of a free display to descriptor 3 once it takes clients.
-        std::vector<std::string> arguments{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const int started = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        pid = spawn({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, environ, ready[1]);
         ::close(ready[1]);
-        if (started != 0) {
-            pid = -1;
+        if (pid < 0) {
             ::close(ready[0]);
             return;
         }
@@ -60,11 +49,9 @@ public:
         if (xcb_connection_has_error(connection)) name.clear();
     }
     ~XServer() {
+        stop(windowManager);
         if (connection) xcb_disconnect(connection);
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
+        stop(pid);
     }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -72,14 +59,65 @@ public:
     // ":n", or "" when the server did not start (Xvfb missing).
     const std::string& display() const { return name; }
 
+    // Starts a window manager (openbox) on the server, as a desktop has one: it
+    // gives the focus to the window that opens. False when none runs.
+    bool startWindowManager() {
+        if (name.empty()) return false;
+        std::vector<std::string> variables{"DISPLAY=" + name};
+        for (char** variable = environ; *variable; ++variable)
+            if (std::strncmp(*variable, "DISPLAY=", 8) != 0) variables.emplace_back(*variable);
+        std::vector<char*> environment;
+        for (std::string& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        windowManager = spawn({"openbox", "--sm-disable"}, environment.data(), -1);
+        if (windowManager < 0) return false;
+        // Running once it names itself on the root window.
+        const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+        for (int i = 0; i < 1000; ++i) {
+            const Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, root(), check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+            if (property && xcb_get_property_value_length(property.get()) > 0) return true;
+            if (::waitpid(windowManager, nullptr, WNOHANG) == windowManager) {
+                windowManager = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // A window of another program, shown.
+    xcb_window_t showWindow() {
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root(), 0, 0, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(connection, window);
+        // A window manager shows it once it has framed it.
+        for (int i = 0; i < 1000; ++i) {
+            const Reply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return window;
+    }
+
+    // The keyboard goes to the window, as when the user clicks into it.
+    void focus(xcb_window_t window) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        // A round trip: the server has handled the request before it answers.
+        const Reply<xcb_get_input_focus_reply_t> focused(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
     // The shown top-level windows that can be asked to close.
     std::vector<xcb_window_t> closableWindows() {
         std::vector<xcb_window_t> found;
         if (name.empty()) return found;
         const xcb_atom_t protocols = atom("WM_PROTOCOLS");
         const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, root()), nullptr));
         if (!tree) return found;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -117,6 +155,31 @@ private:
     };
     template <typename T> using Reply = std::unique_ptr<T, FreeReply<T>>;
 
+    // A program with its output dropped; readyFd, where not -1, becomes its descriptor 3.
+    static pid_t spawn(std::vector<std::string> arguments, char** environment, int readyFd) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (readyFd >= 0) posix_spawn_file_actions_adddup2(&actions, readyFd, 3);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t started = -1;
+        if (posix_spawnp(&started, argv[0], &actions, nullptr, argv.data(), environment) != 0) started = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return started;
+    }
+
+    static void stop(pid_t process) {
+        if (process <= 0) return;
+        ::kill(process, SIGTERM);
+        ::waitpid(process, nullptr, 0);
+    }
+
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root; }
+
     xcb_atom_t atom(const char* atomName) {
         const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
             connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(atomName)), atomName),
@@ -125,6 +188,7 @@ private:
     }
 
     pid_t pid = -1;
+    pid_t windowManager = -1;
     std::string name;
     xcb_connection_t* connection = nullptr;
 };

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 using namespace window_testing;
 using KELMO::CTRLORB::DwlOp;
@@ -62,6 +64,69 @@ bool showsFocus(QWidget* control) {
                        std::abs(one.blue() - other.blue()) >= clearChange;
         }
     return changed >= lineOfPixels;
+}
+
+// One key event of Return as the X server's keyboard brings it: advanceMs after
+// the one before, on the program's clock and the server's alike.
+struct ServerKey {
+    int advanceMs;
+    bool press;
+    bool marked; // a repeat Qt saw coming, marked as one
+};
+
+// A key's history in words: "+N" N ms pass; "down", "up" the key; "pairs:N/I"
+// the server's repeat of a held key, N times I ms apart, each a release and a
+// press at one moment ("pairs:N/I/D": the press D ms after its release);
+// "marked:N/I" the same repeats as Qt marks those it sees coming.
+std::vector<ServerKey> serverKeys(const QString& history) {
+    std::vector<ServerKey> keys;
+    int pending = 0;
+    for (const QString& word : history.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = word.section(u':', 1).split(u'/');
+        if (word.startsWith(u'+')) {
+            pending += word.mid(1).toInt();
+        } else if (word == u"down" || word == u"up") {
+            keys.push_back({pending, word == u"down", false});
+            pending = 0;
+        } else {
+            const bool marked = word.startsWith(u"marked:");
+            if (!marked && !word.startsWith(u"pairs:")) qFatal("not a key's history: %s", qPrintable(word));
+            for (int i = 0; i < parts.value(0).toInt(); ++i) {
+                keys.push_back({pending + parts.value(1).toInt(), false, marked});
+                keys.push_back({parts.value(2).toInt(), true, marked});
+                pending = 0;
+            }
+        }
+    }
+    return keys;
+}
+
+// Delivers the key as the X platform does: its scan code and the server's time,
+// a press offered to the shortcuts first, then sent to the box's window.
+void sendAsTheServer(QWidget* box, const ServerKey& key, quint64 time) {
+    constexpr quint32 returnScanCode = 36;
+    const QString text = QStringLiteral("\r");
+    if (key.press) {
+        QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier, returnScanCode, 0, 0,
+                           text, key.marked);
+        shortcut.setTimestamp(time);
+        QWidget* focus = QApplication::focusWidget();
+        QApplication::sendEvent(focus ? focus : box, &shortcut);
+    }
+    QKeyEvent event(key.press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
+                    returnScanCode, 0, 0, text, key.marked);
+    event.setTimestamp(time);
+    QApplication::sendEvent(box->windowHandle(), &event);
+}
+
+// Opens the box of that name and returns when it has closed.
+void openBox(const QString& box, WindowDialogs& dialogs) {
+    if (box == "message")
+        KELMO::showWarning(u"Waiting");
+    else if (box == "question")
+        dialogs.confirmWarning(nullptr, QStringLiteral("Overwrite?"));
+    else
+        showResultMessage(clRed, clBlack, "Programming Result", "ERROR", "Write cmd error!");
 }
 
 } // namespace
@@ -218,15 +283,68 @@ private slots:
             QTest::simulateEvent(modal->windowHandle(), false, key, Qt::NoModifier, text, held);
             closedByTheKey = !modal->isVisible();
         });
-        if (box == "message")
-            KELMO::showWarning(u"Waiting");
-        else if (box == "question")
-            dialogs->confirmWarning(nullptr, QStringLiteral("Overwrite?"));
-        else
-            showResultMessage(clRed, clBlack, "Programming Result", "ERROR", "Write cmd error!");
+        openBox(box, *dialogs);
         removeQtMessagePresenter();
         QVERIFY(opened);
         QCOMPARE(closedByTheKey, answered);
+    }
+
+    // A key held down on an X server comes as a release and a press at one
+    // moment, again and again, most of them unmarked: the box takes none of
+    // them, at any rate, nor a press too soon; a release the next press does not
+    // follow at once is a real one, and the press after it answers the box.
+    void aKeyRepeatedByTheXServerNeverAnswers_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("history"); // from the moment the box opens
+        QTest::addColumn<bool>("answered");   // by the last press, else it stays
+        struct Case {
+            const char* name;
+            const char* history;
+            bool answered;
+        };
+        const Case cases[] = {
+            {"held since before, 25/s", "pairs:75/40", false},
+            {"held since before, 25/s, pressed anew", "pairs:75/40 +20 up +200 down", true},
+            {"held since before, 200/s", "pairs:600/5", false},
+            {"held since before, 200/s, pressed anew", "pairs:600/5 +3 up +150 down", true},
+            {"held since before, press a millisecond late", "pairs:75/40/1", false},
+            {"held since before, marks now and then", "pairs:10/40 marked:10/40 pairs:10/40", false},
+            {"held since before, marked, pressed anew", "marked:20/40 +20 up +200 down", true},
+            {"held since before, pressed anew too soon", "pairs:5/40 +20 up +100 down", false},
+            {"pressed as it opens, held", "down +660 pairs:60/40", false},
+            {"pressed as it opens, pressed anew", "down +100 up +400 down", true},
+            {"pressed once shown", "+500 down", true},
+        };
+        for (const char* box : {"message", "question", "result"})
+            for (const Case& c : cases)
+                QTest::newRow(qPrintable(QString("%1: %2").arg(box, c.name)))
+                    << QString(box) << QString(c.history) << c.answered;
+    }
+
+    void aKeyRepeatedByTheXServerNeverAnswers() {
+        QFETCH(QString, box);
+        QFETCH(QString, history);
+        QFETCH(bool, answered);
+        platform::VirtualClock clock(1000);
+        platform::ScopedClock installed(clock);
+        installQtMessagePresenter();
+        const std::unique_ptr<WindowDialogs> dialogs = makeQtDialogs();
+        const std::vector<ServerKey> keys = serverKeys(history);
+
+        bool opened = false;
+        int closedBy = -1; // the key that closed it
+        whenModalOpens([&](QWidget* modal) {
+            opened = true;
+            for (std::size_t i = 0; i < keys.size() && closedBy < 0; ++i) {
+                clock.advance(keys[i].advanceMs);
+                sendAsTheServer(modal, keys[i], static_cast<quint64>(clock.nowMs()));
+                if (!modal->isVisible()) closedBy = static_cast<int>(i);
+            }
+        });
+        openBox(box, *dialogs);
+        removeQtMessagePresenter();
+        QVERIFY(opened);
+        QCOMPARE(closedBy, answered ? static_cast<int>(keys.size()) - 1 : -1);
     }
 
     // The label names the file the operation will use, whichever way it was chosen.
