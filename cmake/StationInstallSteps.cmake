@@ -28,7 +28,8 @@ function(fendra_refuse_foreign_prefix prefix program)
   endif()
   string(REGEX REPLACE "([][*?])" "[\\1]" literal "${written}") # its name is no pattern
   file(GLOB entries RELATIVE "${written}" "${literal}/*")
-  list(REMOVE_ITEM entries app Config Language Kernel Products Images)
+  # lost+found is the file system's own: a fresh one mounted for the station holds it.
+  list(REMOVE_ITEM entries app Config Language Kernel Products Images lost+found)
   if(entries)
     list(SORT entries)
     list(LENGTH entries count)

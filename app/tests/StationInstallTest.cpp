@@ -407,6 +407,7 @@ private slots:
         QTest::addColumn<bool>("demo");
         QTest::newRow("missing") << QStringList{} << "stations/line1" << false;
         QTest::newRow("empty") << QStringList{} << "station" << false;
+        QTest::newRow("a file system of its own, fresh") << QStringList{"lost+found/"} << "station" << false;
         QTest::newRow("a station") << QStringList{"app/Fendra6Rls", "app/progRep.txt", "Config/Fendra.ini"}
                                    << "station" << false;
         QTest::newRow("a station with its administrator's entries")
