@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -28,6 +29,41 @@ bool ScreenMessageBox::event(QEvent* event) {
     return handled;
 }
 
+namespace {
+
+constexpr QChar breakOpportunity(0x200B); // a zero-width space
+
+// A label wraps only between words: a word wider than it (a long path) runs past
+// its edge, cut without a mark, where Qt's box would break it anywhere. Such a
+// word gets a break opportunity between its characters, so it wraps as the result
+// window wraps it; its characters and every other word stay as written.
+void breakWordsWiderThan(QLabel* label, int width) {
+    if (width <= 0) return; // not laid out yet
+    const QString text = label->text();
+    QString broken;
+    qsizetype start = 0;
+    for (qsizetype end = 0; end <= text.size(); ++end) {
+        if (end < text.size() && !text[end].isSpace() && text[end] != breakOpportunity) continue;
+        const QString word = text.mid(start, end - start);
+        if (label->fontMetrics().horizontalAdvance(word) <= width) {
+            broken += word;
+        } else {
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
+            for (qsizetype from = 0, to = characters.toNextBoundary(); to > 0;
+                 from = to, to = characters.toNextBoundary()) {
+                if (from) broken += breakOpportunity;
+                broken += word.mid(from, to - from);
+            }
+        }
+        if (end < text.size()) broken += text[end];
+        start = end + 1;
+    }
+    // Changed, the text is laid out again on the layout request that follows.
+    if (broken != text) label->setText(broken);
+}
+
+} // namespace
+
 void ScreenMessageBox::fitScreen() {
     const QScreen* display = screen();
     QLayout* boxLayout = layout();
@@ -35,8 +71,15 @@ void ScreenMessageBox::fitScreen() {
     // The window system's frame is not known before the box is shown: a dialog's of the design.
     const QSize area = display->availableGeometry().size();
     const QSize room(dialogFrame.clientWidth(area.width()), dialogFrame.clientHeight(area.height()));
+    auto* text = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (text) {
+        boxLayout->activate();
+        // The widest the label gets: its width now, or less where the box must narrow.
+        const int textRoom = room.width() - text->x() - boxLayout->contentsMargins().right();
+        breakWordsWiderThan(text, std::min(text->width(), textRoom));
+    }
     if (width() <= room.width() && height() <= room.height()) return;
-    if (auto* text = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) text->setWordWrap(true);
+    if (text) text->setWordWrap(true);
     boxLayout->activate();
     const auto heightAt = [boxLayout](int width) { return boxLayout->totalHeightForWidth(width); };
     // The narrowest width, from Qt's own up to the room's, at which the text fits the room's height.

@@ -6,7 +6,8 @@
 // half the screen's width, whatever the screen's height: on a small or highly
 // scaled screen the box then runs past the screen's bottom and its text and
 // buttons are cut. This one wraps wider, up to the screen's width, before it
-// grows past the screen's height.
+// grows past the screen's height. A word wider than the text's place (a long
+// path) breaks between its characters rather than running past the box's edge.
 class ScreenMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;

@@ -15,14 +15,16 @@ void TWrappedText::setText(const QString& text) {
     update();
 }
 
-QStringList TWrappedText::lines(int width) const {
-    QStringList all;
+QList<TWrappedText::Span> TWrappedText::spans(int width) const {
+    QList<Span> all;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qsizetype paragraphStart = 0;
     for (const QString& paragraph : whole.split(u'\n')) {
         // An empty paragraph is one empty line, as it is written.
         if (paragraph.isEmpty()) {
-            all.push_back(QString());
+            all.push_back({paragraphStart, 0});
+            paragraphStart += 1;
             continue;
         }
         QTextLayout layout(paragraph, font());
@@ -30,11 +32,23 @@ QStringList TWrappedText::lines(int width) const {
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(std::max(width, 1));
-            all.push_back(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+            all.push_back({paragraphStart + line.textStart(), line.textLength()});
         }
         layout.endLayout();
+        paragraphStart += paragraph.size() + 1;
     }
     return all;
+}
+
+QStringList TWrappedText::texts(const QList<Span>& spans) const {
+    QStringList all;
+    for (const Span& span : spans)
+        all.push_back(whole.mid(span.start, span.length).trimmed());
+    return all;
+}
+
+QStringList TWrappedText::lines(int width) const {
+    return texts(spans(width));
 }
 
 int TWrappedText::heightForWidth(int width) const {
@@ -42,14 +56,20 @@ int TWrappedText::heightForWidth(int width) const {
 }
 
 QStringList TWrappedText::shownLines() const {
-    QStringList all = lines(width());
+    const QList<Span> all = spans(width());
+    QStringList shown = texts(all);
     const int fit = std::max(1, height() / fontMetrics().lineSpacing());
-    if (all.size() <= fit) return all;
-    // The next line joined on makes the last one too long: it ends in the ellipsis.
-    const QString last = all[fit - 1] + u' ' + all[fit];
-    all.resize(fit);
-    all.back() = fontMetrics().elidedText(last, Qt::ElideRight, width());
-    return all;
+    if (all.size() <= fit) return shown;
+    // The text on from the last line's start makes it too long: it ends in the
+    // ellipsis. A line break there reads as a blank; a break inside a word adds none.
+    const Span& next = all[fit];
+    const QString last =
+        whole.mid(all[fit - 1].start, next.start + next.length - all[fit - 1].start)
+            .replace(u'\n', u' ')
+            .trimmed();
+    shown.resize(fit);
+    shown.back() = fontMetrics().elidedText(last, Qt::ElideRight, width());
+    return shown;
 }
 
 void TWrappedText::paintEvent(QPaintEvent*) {

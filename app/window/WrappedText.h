@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -25,5 +26,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // A line's place in the whole text, its blanks at the break included.
+    struct Span {
+        qsizetype start;
+        qsizetype length;
+    };
+    QList<Span> spans(int width) const;
+    QStringList texts(const QList<Span>& spans) const;
+
     QString whole;
 };

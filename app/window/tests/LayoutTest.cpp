@@ -305,6 +305,9 @@ private slots:
             } else {
                 QVERIFY(shown.last().endsWith(ellipsis));
                 QVERIFY(bare(text).startsWith(bare(shown.join(QString()).chopped(1))));
+                // The cut line adds no blank where its text had none (after a "/").
+                QVERIFY2(QString(text).replace(u'\n', u' ').contains(shown.last().chopped(1)),
+                         qPrintable(shown.last()));
                 QToolTip::hideText();
                 const QPoint at(10, 10);
                 QHelpEvent help(QEvent::ToolTip, at, form->lblMessage2->mapToGlobal(at));

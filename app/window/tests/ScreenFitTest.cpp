@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -48,10 +49,28 @@ const QString failureText = QStringLiteral(
     "error. Check the cable and that the controller is powered, then start the download "
     "again.\n\nElapsed Time: 0 min and 1 sec!");
 
+// A failure naming a path wider than any of the screens: it breaks where it must.
+const QString longPathText =
+    QStringLiteral("Cannot open COM port 7\nCOM7: /srv/station/") + QString(90, u'a') +
+    QStringLiteral("/line_two_test_bench_ports_folder_with_a_long_name/COM7 is not a serial "
+                   "device");
+
 void endTexts() {
     QTest::addColumn<QString>("text");
     QTest::newRow("done") << doneText;
     QTest::newRow("failed") << failureText;
+    QTest::newRow("failed on a long path") << longPathText;
+}
+
+// The parts of a label's text it cannot break within, the widest first.
+QString widestUnbreakable(const QLabel& label) {
+    static const QRegularExpression breaks(QStringLiteral("[\\s\\x{200B}]+"));
+    QString widest;
+    for (const QString& part : label.text().split(breaks, Qt::SkipEmptyParts))
+        if (label.fontMetrics().horizontalAdvance(part) >
+            label.fontMetrics().horizontalAdvance(widest))
+            widest = part;
+    return widest;
 }
 
 // Whether the window's frame lies within its screen's available area, said in a message.
@@ -166,8 +185,16 @@ private slots:
             QVERIFY2(framedOnScreen(*box).isEmpty(), qPrintable(framedOnScreen(*box)));
             const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label);
-            QCOMPARE(label->text(), text);
+            // As written; only a word wider than the box may break between its characters.
+            if (text == longPathText)
+                QCOMPARE(QString(label->text()).remove(QChar(0x200B)), text);
+            else
+                QCOMPARE(label->text(), text);
             QVERIFY(box->rect().contains(label->geometry()));
+            // No word runs past the label's edge, cut without a mark.
+            const QString widest = widestUnbreakable(*label);
+            QVERIFY2(label->fontMetrics().horizontalAdvance(widest) <= label->width(),
+                     qPrintable(QString("\"%1\" is wider than %2").arg(widest).arg(label->width())));
             QVERIFY2(label->height() >= label->heightForWidth(label->width()),
                      qPrintable(QString("%1 for %2")
                                     .arg(label->height())
