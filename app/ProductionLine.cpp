@@ -15,13 +15,19 @@ bool environmentSet(const char* name) {
     return value && *value;
 }
 
+// The program folder as the lock and its texts name it.
+std::string folderName(const KELMO::Str& appDir) {
+    std::string name = appDir;
+    if (name.size() > 1 && name.ends_with('/')) name.pop_back();
+    return name;
+}
+
 } // namespace
 
 KELMO::Str holdProgramFolder(const KELMO::Str& appDir) {
     // Kept to the end of the process, whose end gives it up.
     static std::optional<platform::FolderLock> folder;
-    std::string name = appDir;
-    if (name.size() > 1 && name.ends_with('/')) name.pop_back();
+    const std::string name = folderName(appDir);
     folder.emplace(name);
     if (folder->busy()) {
         const std::string process = folder->holder() > 0
@@ -33,6 +39,11 @@ KELMO::Str holdProgramFolder(const KELMO::Str& appDir) {
     if (!folder->held())
         KELMO_LOG(("Cannot hold " + name + " for a production run: " + folder->reason()).c_str());
     return {};
+}
+
+bool productionRunInProgress(const KELMO::Str& appDir) {
+    // Taken and given back at once where nobody holds it.
+    return platform::FolderLock(folderName(appDir)).busy();
 }
 
 KELMO::Str descriptorShortage() {

@@ -14,6 +14,10 @@ constexpr int fewestFileDescriptors = 16;
 // the folder at all, the run goes on as it would have, with a line in the trace log.
 KELMO::Str holdProgramFolder(const KELMO::Str& appDir);
 
+// Whether a production run of the program folder (appDir) is in progress in
+// another process now: its report is that run's, not an earlier run's.
+bool productionRunInProgress(const KELMO::Str& appDir);
+
 // Why the process's descriptor limit is too low for a run; empty when it is not.
 KELMO::Str descriptorShortage();
 

@@ -126,7 +126,12 @@ int WinMain(int argc, char* argv[]) {
     // The earlier run's report goes before anything can fail or wait: a line
     // must never read it as this run's.
     ProductionReport report(appDir);
-    report.clearStale();
+    // Except the report of a production line running now: another start of the
+    // folder (the window, a -v run) would take that line's outcome away.
+    if (production || !productionRunInProgress(appDir))
+        report.clearStale();
+    else
+        KELMO_LOG((report.path() + " is left as it is: a production run of this folder is in progress").c_str());
     if (production) {
         if (const KELMO::Str shortage = descriptorShortage(); !shortage.empty()) {
             KELMO_LOG(shortage.c_str());

@@ -5,6 +5,7 @@
 
 #include "app/ProgramExit.h"
 
+#include "platform/FolderLock.h"
 #include "platform/tests/AccessAcl.h"
 
 #include <csignal>
@@ -185,6 +186,30 @@ private slots:
         QCOMPARE(still.info.st_mode, given.info.st_mode);
         QCOMPARE(still.info.st_gid, given.info.st_gid);
         QVERIFY(still.acl == given.acl);
+    }
+
+    // The window opened on the folder while a production line runs there (the
+    // folder held, as the line holds it) leaves that line's report as it is:
+    // it is the line's outcome, not an earlier run's.
+    void aWindowStartLeavesARunningLinesReport() {
+        ProgramLayout layout;
+        const std::string lines = "OK\r\nthe running line's own\r\n";
+        std::ofstream(layout.report(), std::ios::binary) << lines;
+        const platform::FolderLock line(layout.path("app").string());
+        QVERIFY(line.held());
+        testing_support::ChildProcess window(
+            {layout.program().string(), "two", "arguments"}, layout.path("output"),
+            {"QT_QPA_PLATFORM=offscreen", "FENDRA_PORT_DIR=" + layout.ports().string(),
+             "XDG_CONFIG_HOME=" + layout.path("user").string()});
+        const fs::path log = layout.path("app/Fendra6Rls.log");
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return fileText(log).find("is left as it is") != std::string::npos ||
+                       fileText(layout.report()) != lines || !window.running();
+            },
+            std::chrono::milliseconds(runBound).count()));
+        QVERIFY2(window.running(), window.err().c_str()); // the window waits for its user
+        QCOMPARE(fileText(layout.report()), lines);
     }
 };
 
