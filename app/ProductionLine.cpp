@@ -7,12 +7,23 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
 bool environmentSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
+}
+
+// Whether everyone who may search the folder may also read it, and so open it
+// to lock it. Every run decides the same from the folder's modes, whoever runs.
+bool everyoneWhoSearchesMayRead(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return true;
+    for (const mode_t shift : {6, 3, 0})
+        if (((info.st_mode >> shift) & S_IXOTH) && !((info.st_mode >> shift) & S_IROTH)) return false;
+    return true;
 }
 
 } // namespace
@@ -22,7 +33,12 @@ KELMO::Str holdProgramFolder(const KELMO::Str& appDir) {
     static std::optional<platform::FolderLock> folder;
     std::string name = appDir;
     if (name.size() > 1 && name.ends_with('/')) name.pop_back();
-    folder.emplace(name);
+    // A folder some may only search (0711) cannot be opened by them to be
+    // locked: every run of it holds the program file in it instead.
+    if (everyoneWhoSearchesMayRead(name))
+        folder.emplace(name);
+    else
+        folder.emplace("/proc/self/exe", false);
     if (folder->busy()) {
         const std::string process = folder->holder() > 0
                                         ? " (process " + std::to_string(folder->holder()) + ")"
