@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,13 +23,32 @@ std::string folderName(const KELMO::Str& appDir) {
     return name;
 }
 
+// Whether everyone who may search the folder may also read it, and so open it
+// to lock it. Every run decides the same from the folder's modes, whoever runs.
+bool everyoneWhoSearchesMayRead(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return true;
+    for (const mode_t shift : {6, 3, 0})
+        if (((info.st_mode >> shift) & S_IXOTH) && !((info.st_mode >> shift) & S_IROTH)) return false;
+    return true;
+}
+
+// Tries the lock every run of the folder takes: the folder itself, or, where
+// some may only search it (0711) and so cannot open it, the program file in it.
+void tryRunLock(std::optional<platform::FolderLock>& lock, const std::string& folder) {
+    if (everyoneWhoSearchesMayRead(folder))
+        lock.emplace(folder);
+    else
+        lock.emplace("/proc/self/exe", false);
+}
+
 } // namespace
 
 KELMO::Str holdProgramFolder(const KELMO::Str& appDir) {
     // Kept to the end of the process, whose end gives it up.
     static std::optional<platform::FolderLock> folder;
     const std::string name = folderName(appDir);
-    folder.emplace(name);
+    tryRunLock(folder, name);
     if (folder->busy()) {
         const std::string process = folder->holder() > 0
                                         ? " (process " + std::to_string(folder->holder()) + ")"
@@ -43,7 +63,9 @@ KELMO::Str holdProgramFolder(const KELMO::Str& appDir) {
 
 bool productionRunInProgress(const KELMO::Str& appDir) {
     // Taken and given back at once where nobody holds it.
-    return platform::FolderLock(folderName(appDir)).busy();
+    std::optional<platform::FolderLock> probe;
+    tryRunLock(probe, folderName(appDir));
+    return probe->busy();
 }
 
 KELMO::Str descriptorShortage() {

@@ -43,8 +43,9 @@ pid_t lockHolder(const struct stat& info) {
 
 } // namespace
 
-FolderLock::FolderLock(const std::string& folder) {
-    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+FolderLock::FolderLock(const std::string& folder, bool isFolder) {
+    const int opened =
+        ::open(folder.c_str(), O_RDONLY | (isFolder ? O_DIRECTORY : 0) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0) {
         why = systemErrorText(errno);
         return;

@@ -12,8 +12,9 @@ namespace platform {
 // however it ends, so a process killed or crashed never leaves it behind.
 class FolderLock {
 public:
-    // Tries once to take the lock on folder.
-    explicit FolderLock(const std::string& folder);
+    // Tries once to take the lock on folder; where isFolder is false, on the
+    // file path names, which serves the same way.
+    explicit FolderLock(const std::string& folder, bool isFolder = true);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;

@@ -2,6 +2,7 @@
 
 #include "Descriptor.h"
 #include "FilePath.h"
+#include "ReplacingFile.h"
 #include "SystemError.h"
 
 #include <cerrno>
@@ -42,6 +43,11 @@ std::string clearStaleFile(const std::string& target) {
     if (S_ISDIR(info.st_mode)) return systemErrorText(EISDIR);
     if (const std::error_code kind = notRegularFileError(info.st_mode)) return kind.message();
     if (info.st_size == 0) return {};
+    // A file with another name elsewhere (a hard link) is another file's content
+    // too: it is not cut there, the report's own name is replaced by an empty
+    // file, by the rule that will write the report (which writes a shared file
+    // in place only where its folder leaves no other way).
+    if (info.st_nlink > 1) return ReplacingFile::writeWhole(path, "", 0);
     return truncateInPlace(path);
 }
 

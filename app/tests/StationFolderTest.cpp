@@ -56,15 +56,19 @@ private slots:
     // progress, and touches neither the report nor its controller; the good line
     // then reads its own OK. Once that has ended, the failing line runs and
     // reads its own ERROR. The second line may be another user's: the hold is
-    // the folder's, whatever its files allow.
+    // the folder's, whatever its files allow, and a folder the operator may
+    // only search holds as well.
     void twoLinesFromOneFolder_data() {
         QTest::addColumn<bool>("secondAsOperator");
-        QTest::newRow("one user's two lines") << false;
-        QTest::newRow("the second an operator's") << true;
+        QTest::addColumn<int>("folderMode");
+        QTest::newRow("one user's two lines") << false << 0755;
+        QTest::newRow("the second an operator's") << true << 0755;
+        QTest::newRow("the second an operator's, the folder search-only") << true << 0711;
     }
 
     void twoLinesFromOneFolder() {
         QFETCH(bool, secondAsOperator);
+        QFETCH(int, folderMode);
         if (secondAsOperator && !testing_support::runningAsRoot())
             QSKIP("another user's line takes root to start");
         ProgramLayout layout;
@@ -75,7 +79,7 @@ private slots:
                                      playing(layout, "TK-100", Played::Mode0SilentBootRom));
         ::chmod(silent.devicePath().c_str(), 0666);
         testing_support::shareWithOtherUser(layout.path(""));
-        ::chmod(layout.program().parent_path().c_str(), 0755);
+        ::chmod(layout.program().parent_path().c_str(), static_cast<mode_t>(folderMode));
         const std::vector<std::string> good{"TK-100", "99", imagePath, "-d", "-prod"};
         const std::vector<std::string> failing{"TK-100", "98", imagePath, "-d", "-prod"};
         const std::vector<std::string> second = secondAsOperator

@@ -114,3 +114,23 @@ TEST(StaleFile, ThroughALinkTheFileItNamesIsEmptied) {
     EXPECT_TRUE(fs::is_symlink(report));
     EXPECT_FALSE(fs::exists(dir.path() / "station" / "report.txt"));
 }
+
+// A report that is also another file by a hard link (the operator's own copy,
+// or a file of root's linked in by someone who may write the program's folder):
+// the start empties the report's name only, the other name keeps its content,
+// and the emptied report keeps its mode.
+TEST(StaleFile, AHardLinkedFileKeepsItsContentUnderItsOtherName) {
+    testing_support::TempDir dir;
+    const fs::path other = dir.path() / "notes.txt";
+    const fs::path report = dir.path() / "progRep.txt";
+    std::ofstream(other) << "my own notes\n";
+    ::chmod(other.c_str(), 0640);
+    fs::create_hard_link(other, report);
+    EXPECT_EQ(platform::clearStaleFile(report.string()), "");
+    EXPECT_EQ(textOf(other), "my own notes\n");
+    ASSERT_TRUE(fs::is_regular_file(report));
+    EXPECT_EQ(textOf(report), "");
+    struct stat after {};
+    ASSERT_EQ(::stat(report.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
